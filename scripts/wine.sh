@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs one Windows program under 64-bit Wine, quietly; ctest uses it as the emulator.
+# The prefix and display come from scripts/with-wine.sh.
+here=$(cd "$(dirname "$0")" && pwd)
+export WINEPREFIX=${WINEPREFIX:-$here/../build/wine}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
+exec /usr/lib/wine/wine64 "$@"
