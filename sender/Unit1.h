@@ -1,0 +1,49 @@
+// The sender's main window: the account, destination and text, the status line, and the
+// commands. Closing it ends the program.
+#pragma once
+
+#include "gateway/telvora.h"
+#include "ui/button.h"
+#include "ui/edit.h"
+#include "ui/form.h"
+#include "ui/label.h"
+#include "ui/progress_bar.h"
+#include "ui/timer.h"
+
+class TForm1 : public ui::Form {
+  public:
+    // designedPosition: where the window opens on screen (each program has its own).
+    explicit TForm1(POINT designedPosition);
+
+    ui::TLabel* lblStatus;
+    ui::TLabel* Label2;
+    ui::TLabel* Label3;
+    ui::TLabel* Label4;
+    ui::TLabel* Label5;
+    ui::TEdit* edUSER;
+    ui::TEdit* edPASS;
+    ui::TEdit* edTEL;
+    ui::TMemo* edSMS;
+    ui::TButton* cmdSend;
+    ui::TButton* Button1;
+    ui::TButton* ButtHistory;
+    ui::TButton* Button2;
+    ui::TProgressBar* ProgressBar1;
+    ui::Timer* Timer1;
+    ui::Timer* Timer2;
+
+    void cmdSendClick();     // Send
+    void Button1Click();     // Proxy Settings
+    void ButtHistoryClick(); // Get History
+    void Button2Click();     // About
+    void Timer1Timer();      // the send poll
+    void Timer2Timer();      // the history poll
+
+  private:
+    void startTransaction(telvora::RequestKind kind, ui::Timer& poll);
+    void poll(ui::Timer& timer, const wchar_t* workingText, bool fetchesHistory);
+    bool fetchHistory();
+    void finish(ui::Timer& timer, const wchar_t* statusText);
+};
+
+extern TForm1* Form1;

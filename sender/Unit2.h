@@ -1,0 +1,23 @@
+// The proxy window: the program's only store of the proxy settings. Created once at start-up
+// and only ever hidden, so what was typed lasts for the life of the process.
+#pragma once
+
+#include "ui/button.h"
+#include "ui/form.h"
+#include "ui/label.h"
+#include "ui/labeled_edit.h"
+
+class TForm2 : public ui::Form {
+  public:
+    explicit TForm2(ui::Form& owner);
+
+    ui::TLabel* Label1;
+    ui::TLabeledEdit* LabEProxServer;
+    ui::TLabeledEdit* LblEProxUser;
+    ui::TLabeledEdit* LblEProxPass;
+    ui::TButton* Button1;
+
+    void Button1Click(); // OK
+};
+
+extern TForm2* Form2;

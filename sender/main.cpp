@@ -1,0 +1,36 @@
+// Program entry of smsdesk and smsdesk-linked: the same program, bound to the library at
+// run time or at link time.
+#include "sender/Unit1.h"
+#include "sender/Unit2.h"
+#include "sender/sender_look.h"
+#include "ui/application.h"
+
+#include <memory>
+#include <stdexcept>
+
+#ifdef SENDER_LINKED
+constexpr POINT kDesignedPosition{271, 185};
+#else
+constexpr POINT kDesignedPosition{577, 264};
+#endif
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    ui::Application& app = ui::Application::instance();
+    try {
+        app.initialize();
+        app.title = kApplicationTitle;
+        // An exception that escapes a handler is shown, and the program goes on.
+        app.onException = [&app](std::exception_ptr error) { app.showException(error); };
+        auto form1 = std::make_unique<TForm1>(kDesignedPosition);
+        Form1 = form1.get();
+        auto form2 = std::make_unique<TForm2>(*form1);
+        Form2 = form2.get();
+        Form1->show();
+        app.run();
+    } catch (const std::exception&) {
+        app.showException(std::current_exception());
+    } catch (...) {
+        app.showException(std::make_exception_ptr(std::runtime_error("")));
+    }
+    return 0;
+}

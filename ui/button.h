@@ -1,0 +1,27 @@
+// A push button, optionally bold; never the default or cancel button of its form.
+#pragma once
+
+#include "ui/control.h"
+
+#include <functional>
+
+namespace ui {
+
+class TButton : public Control {
+  public:
+    struct Desc {
+        Bounds bounds;
+        std::wstring_view caption;
+        bool bold = false;
+        HFONT font = nullptr;
+        const wchar_t* hint = nullptr;
+    };
+    TButton(Form& form, const Desc& desc);
+
+    std::function<void()> OnClick;
+
+  protected:
+    void onCommand(WORD notification) override;
+};
+
+} // namespace ui

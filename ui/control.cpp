@@ -1,0 +1,77 @@
+#include "ui/control.h"
+
+#include "ui/application.h"
+#include "ui/form.h"
+
+#include <commctrl.h>
+
+namespace ui {
+
+// The one place where child controls are made: style, font, hint and subclass.
+Control::Control(Form& parent, const Native& n) : parent_(parent) {
+    std::wstring text(n.text);
+    hwnd_ = CreateWindowExW(n.exStyle, n.className, text.c_str(), WS_CHILD | WS_VISIBLE | n.style,
+                            n.bounds.left, n.bounds.top, n.bounds.width, n.bounds.height,
+                            parent.handle(), reinterpret_cast<HMENU>(parent.nextControlId()),
+                            GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(n.font ? n.font : parent.font()),
+                 FALSE);
+    if (n.subclass)
+        SetWindowSubclass(hwnd_, subclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    parent.adoptControl(*this, n.hint);
+}
+
+Control::~Control() {
+    if (hwnd_ && IsWindow(hwnd_)) {
+        RemoveWindowSubclass(hwnd_, subclassProc, 0);
+        parent_.forgetControl(*this);
+        DestroyWindow(hwnd_);
+    }
+}
+
+std::wstring Control::text() const {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd_)), L'\0');
+    int n = GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size() + 1));
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+void Control::setText(std::wstring_view text) {
+    SetWindowTextW(hwnd_, std::wstring(text).c_str());
+}
+
+bool Control::enabled() const {
+    return IsWindowEnabled(hwnd_);
+}
+
+void Control::setEnabled(bool enabled) {
+    EnableWindow(hwnd_, enabled);
+}
+
+Bounds Control::bounds() const {
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    MapWindowPoints(HWND_DESKTOP, parent_.handle(), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+LRESULT Control::onMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefSubclassProc(hwnd_, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK Control::subclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR self) {
+    if (msg == WM_NCDESTROY) {
+        // The subclass goes before the window does.
+        RemoveWindowSubclass(hwnd, subclassProc, 0);
+        return DefSubclassProc(hwnd, msg, wParam, lParam);
+    }
+    try {
+        return reinterpret_cast<Control*>(self)->onMessage(msg, wParam, lParam);
+    } catch (...) {
+        Application::instance().handleException(std::current_exception());
+        return 0;
+    }
+}
+
+} // namespace ui

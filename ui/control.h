@@ -1,0 +1,70 @@
+// The base of every control: a child window that a form owns, made from a description.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+class Form;
+
+// Position and size in the parent's client area, in pixels.
+struct Bounds {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Anything a form owns and destroys with itself: controls and timers.
+class Component {
+  public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+};
+
+class Control : public Component {
+  public:
+    HWND handle() const { return hwnd_; }
+    Form& parent() const { return parent_; }
+
+    std::wstring text() const;
+    void setText(std::wstring_view text);
+    bool enabled() const;
+    void setEnabled(bool enabled);
+    Bounds bounds() const;
+
+  protected:
+    // What the one creation helper needs to make the native window.
+    struct Native {
+        const wchar_t* className = L"";
+        DWORD style = 0;
+        DWORD exStyle = 0;
+        Bounds bounds;
+        std::wstring_view text;
+        HFONT font = nullptr;          // the form's font when null
+        const wchar_t* hint = nullptr; // the form's hint when null
+        bool subclass = false;         // route the control's own messages to onMessage
+    };
+    Control(Form& parent, const Native& native);
+    ~Control() override;
+
+    // Notifications the parent form reflects back to the control.
+    virtual void onCommand(WORD /*notification*/) {}
+    virtual HBRUSH onColor(HDC) { return nullptr; }
+    // The control's own messages, for controls created with Native::subclass.
+    virtual LRESULT onMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    HWND hwnd_ = nullptr;
+
+  private:
+    static LRESULT CALLBACK subclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    Form& parent_;
+    friend class Form;
+};
+
+} // namespace ui

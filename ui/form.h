@@ -1,0 +1,92 @@
+// A top-level window built from its description, owning its controls and timers.
+#pragma once
+
+#include "ui/control.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace ui {
+
+class Timer;
+
+struct FormDesc {
+    std::wstring_view caption;
+    std::optional<POINT> position; // the window's top-left on screen; none: the system chooses
+    int clientWidth = 0;
+    int clientHeight = 0;
+    bool minimizeBox = true;
+    bool maximizeBox = true;
+    HFONT font = nullptr;
+    std::wstring_view hint; // tooltip of every control that has none of its own
+};
+
+class Form {
+  public:
+    // The title-bar close button: hide the window (it stays with all it holds) or close it
+    // (destroy it). A program ends when its last form is destroyed.
+    enum class CloseAction { Hide, Destroy };
+
+    Form(const FormDesc& desc, Form* owner = nullptr);
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+    virtual ~Form();
+
+    static void registerClass();
+    static Form* fromHandle(HWND hwnd);
+
+    HWND handle() const { return hwnd_; }
+    HFONT font() const { return font_; }
+    CloseAction closeAction = CloseAction::Destroy;
+
+    // Adds a control or timer made from its description; the form owns it.
+    template <typename T> T* add(const typename T::Desc& desc) {
+        auto component = std::make_unique<T>(*this, desc);
+        T* made = component.get();
+        components_.push_back(std::move(component));
+        return made;
+    }
+
+    void show();
+    void hide();
+    bool visible() const;
+    // Shows the form with its owner disabled and returns when the form is hidden or gone.
+    void showModal();
+    // As the title-bar close button does.
+    void close();
+
+  protected:
+    // Messages the form does not handle itself; the default procedure by default.
+    virtual LRESULT onMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The title-bar close button (WM_CLOSE). Acts by closeAction.
+    virtual void onCloseRequest();
+
+  private:
+    friend class Control;
+    friend class Timer;
+    static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    UINT_PTR nextControlId() { return nextId_++; }
+    void adoptControl(Control& control, const wchar_t* hint);
+    void forgetControl(Control& control);
+    void focusFirstControl();
+
+    HWND hwnd_ = nullptr;
+    HWND owner_ = nullptr;
+    HWND tooltip_ = nullptr;
+    HWND lastFocus_ = nullptr;
+    HFONT font_ = nullptr;
+    std::wstring hint_;
+    bool modal_ = false;
+    UINT_PTR nextId_ = 100; // 1 and 2 are IDOK and IDCANCEL, which Enter and Escape send
+    std::unordered_map<HWND, Control*> controls_;
+    std::unordered_map<UINT_PTR, Timer*> timers_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+} // namespace ui

@@ -1,0 +1,49 @@
+#include "ui/label.h"
+
+namespace ui {
+
+TLabel::TLabel(Form& form, const Desc& d)
+    : Control(form,
+              {.className = L"STATIC",
+               // SS_NOTIFY: a label still takes the mouse, so that its hint shows.
+               .style = DWORD(SS_NOTIFY | SS_NOPREFIX | (d.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP)),
+               .bounds = d.bounds,
+               .text = d.caption,
+               .font = d.font,
+               .hint = d.hint}),
+      autoSize_(d.autoSize), red_(d.red) {
+    if (autoSize_)
+        fitToText();
+}
+
+void TLabel::setCaption(std::wstring_view caption) {
+    setText(caption);
+    if (autoSize_)
+        fitToText();
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void TLabel::fitToText() {
+    std::wstring caption = text();
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, caption.empty() ? L" " : caption.c_str(), -1, &r,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    if (caption.empty())
+        r.right = 0;
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    SetWindowPos(hwnd_, nullptr, 0, 0, r.right, r.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The parent repaints what the old, larger text covered.
+    InvalidateRect(GetParent(hwnd_), nullptr, TRUE);
+}
+
+HBRUSH TLabel::onColor(HDC dc) {
+    SetTextColor(dc, red_ ? RGB(255, 0, 0) : GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    return GetSysColorBrush(COLOR_BTNFACE);
+}
+
+} // namespace ui

@@ -1,0 +1,34 @@
+// A static text: optionally red, sizing itself to its text, or wrapping within its box.
+#pragma once
+
+#include "ui/control.h"
+
+namespace ui {
+
+class TLabel : public Control {
+  public:
+    struct Desc {
+        Bounds bounds;
+        std::wstring_view caption;
+        bool autoSize = false;
+        bool red = false;
+        bool wordWrap = false;
+        HFONT font = nullptr;
+        const wchar_t* hint = nullptr;
+    };
+    TLabel(Form& form, const Desc& desc);
+
+    // Sets the text; an auto-sizing label then fits its box to it.
+    void setCaption(std::wstring_view caption);
+    bool red() const { return red_; }
+
+  protected:
+    HBRUSH onColor(HDC dc) override;
+
+  private:
+    void fitToText();
+    bool autoSize_;
+    bool red_;
+};
+
+} // namespace ui
