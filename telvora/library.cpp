@@ -1,0 +1,112 @@
+#include "telvora/library.h"
+#include "telvora/secret.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace telvora {
+namespace {
+
+Library* library = nullptr;
+
+class Exclusive {
+  public:
+    explicit Exclusive(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+    ~Exclusive() { ReleaseSRWLockExclusive(&lock_); }
+    Exclusive(const Exclusive&) = delete;
+    Exclusive& operator=(const Exclusive&) = delete;
+
+  private:
+    SRWLOCK& lock_;
+};
+
+bool running(int32_t status) {
+    return status == Connecting || status == LoggingIn || status == Working;
+}
+
+} // namespace
+
+ProxyTexts::~ProxyTexts() {
+    wipe(password);
+}
+
+Library& Library::instance() {
+    return *library;
+}
+
+bool Library::create() {
+    library = new (std::nothrow) Library();
+    return library != nullptr;
+}
+
+void Library::destroy() {
+    delete library;
+    library = nullptr;
+}
+
+bool Library::begin() {
+    // Under the lock, so that a transaction that is just finishing is either still running
+    // (and this one refused) or completely finished.
+    Exclusive hold(lock_);
+    if (running(status_.load(std::memory_order_relaxed)))
+        return false;
+    status_.store(Connecting, std::memory_order_release);
+    return true;
+}
+
+void Library::advance(Status stage) {
+    status_.store(stage, std::memory_order_release);
+}
+
+void Library::finish(Status result, std::shared_ptr<const std::string> history) {
+    Exclusive hold(lock_);
+    if (history)
+        fetched_ = std::move(history);
+    // Last: a caller that sees 0 finds the fetched history already in place.
+    status_.store(result, std::memory_order_release);
+}
+
+void Library::setProxy(const char* server, const char* user, const char* password) {
+    // Copies: the caller's texts live only for the duration of the call.
+    Exclusive hold(lock_);
+    proxy_.server = server ? server : "";
+    proxy_.user = user ? user : "";
+    wipe(proxy_.password);
+    proxy_.password = password ? password : "";
+}
+
+ProxyTexts Library::proxy() const {
+    AcquireSRWLockShared(&lock_);
+    ProxyTexts copy = proxy_;
+    ReleaseSRWLockShared(&lock_);
+    return copy;
+}
+
+int32_t Library::historyLength() {
+    Exclusive hold(lock_);
+    handedOut_ = fetched_;
+    if (!handedOut_)
+        return 0;
+    constexpr size_t largest = std::numeric_limits<int32_t>::max() - 2;
+    return static_cast<int32_t>(std::min(handedOut_->size(), largest));
+}
+
+void Library::copyHistory(char* buffer) {
+    if (!buffer)
+        return;
+    std::shared_ptr<const std::string> history;
+    {
+        Exclusive hold(lock_);
+        history = handedOut_;
+    }
+    // The text and its NUL: length + 1 bytes of the length + 2 the caller provides.
+    size_t length = 0;
+    if (history) {
+        length = std::min<size_t>(history->size(), std::numeric_limits<int32_t>::max() - 2);
+        std::memcpy(buffer, history->data(), length);
+    }
+    buffer[length] = '\0';
+}
+
+} // namespace telvora

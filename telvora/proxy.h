@@ -1,0 +1,28 @@
+// The proxy settings of a transaction, parsed from the three texts of TELVORA_SetProxy.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace telvora {
+
+struct Proxy {
+    bool used = false; // false: connect directly
+    std::string host;  // a name, an IPv4 address, or an IPv6 address in brackets
+    uint16_t port = 0;
+    bool authorized = false; // send the user name and password to the proxy
+    std::string user;
+    std::string password;
+
+    Proxy() = default;
+    Proxy(const Proxy&) = default;
+    Proxy& operator=(const Proxy&) = default;
+    ~Proxy();
+};
+
+// Nothing when the server text is malformed; an empty server text means no proxy.
+std::optional<Proxy> parseProxy(const std::string& server, const std::string& user,
+                                const std::string& password);
+
+} // namespace telvora

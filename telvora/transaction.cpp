@@ -1,0 +1,113 @@
+// One transaction at a time. TELVORA_Send hands its request to a worker thread and returns;
+// the worker walks the stages (1 connecting, 2 logging in, 3 sending or fetching) and ends
+// with 0 or -1, moving the caller's progress bar as it goes.
+//
+// A second TELVORA_Send while a transaction runs is refused: the request is dropped, its
+// progress bar is never touched, and TELVORA_GETSendStat goes on reporting the running
+// transaction, so the caller's poll follows that one to its end. Reporting -1 for the refused
+// one instead would overwrite the running transaction's status and hide its outcome.
+//
+// Unloading: the worker holds a reference to the library until its last instruction
+// (FreeLibraryAndExitThread), so a FreeLibrary during a transaction never pulls the code away
+// from under it; the library goes once the worker is done. When the process ends during a
+// transaction, the system stops the worker first; DllMain then leaves everything as it is.
+#include "telvora/transaction.h"
+#include "telvora/gateway.h"
+#include "telvora/library.h"
+#include "telvora/progress.h"
+#include "telvora/secret.h"
+
+#include <memory>
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace telvora {
+namespace {
+
+// The bar's share of each stage; 100 only once the transaction has succeeded.
+constexpr int connectedAt = 20;
+constexpr int loggedInAt = 45;
+constexpr int workedAt = 95;
+
+bool run(const Request& request, std::shared_ptr<const std::string>& fetched) {
+    Library& library = Library::instance();
+    ProgressBar bar(request.progressBar);
+    bar.moveTo(0);
+
+    auto proxy = [&] {
+        ProxyTexts texts = library.proxy();
+        return parseProxy(texts.server, texts.user, texts.password);
+    }();
+    if (!proxy || (request.kind != SendMessage && request.kind != FetchHistory))
+        return false;
+
+    auto gateway = chooseGateway();
+    if (!gateway->connect(*proxy, StageProgress(bar, 0, connectedAt)))
+        return false;
+    library.advance(LoggingIn);
+    if (!gateway->logIn(request.ownNumber, request.pin,
+                        StageProgress(bar, connectedAt, loggedInAt)))
+        return false;
+    library.advance(Working);
+    StageProgress working(bar, loggedInAt, workedAt);
+    if (request.kind == SendMessage) {
+        if (!gateway->send(request.destination, request.text, working))
+            return false;
+    } else {
+        auto history = std::make_shared<std::string>();
+        if (!gateway->fetchHistory(*history, working))
+            return false;
+        fetched = std::move(history);
+    }
+    bar.moveTo(100);
+    return true;
+}
+
+// Everything with a destructor lives and dies in here, before the thread ends below.
+void work(Request* request) {
+    std::shared_ptr<const std::string> fetched;
+    bool ok = false;
+    try {
+        ok = run(*request, fetched);
+    } catch (...) {
+        // Out of memory and the like: the transaction fails, the caller's process goes on.
+    }
+    delete request; // wipes the PIN
+    Library::instance().finish(ok ? Finished : Failed, std::move(fetched));
+}
+
+DWORD WINAPI workerThread(void* request) {
+    work(static_cast<Request*>(request));
+    FreeLibraryAndExitThread(reinterpret_cast<HMODULE>(&__ImageBase), 0);
+}
+
+} // namespace
+
+Request::~Request() {
+    wipe(pin);
+}
+
+void startTransaction(Request* request) {
+    std::unique_ptr<Request> owned(request);
+    Library& library = Library::instance();
+    if (!library.begin())
+        return;
+
+    // The worker's own reference to the library, released by the worker as it ends.
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCWSTR>(&__ImageBase), &self)) {
+        library.finish(Failed);
+        return;
+    }
+    HANDLE thread = CreateThread(nullptr, 0, workerThread, owned.get(), 0, nullptr);
+    if (!thread) {
+        FreeLibrary(self);
+        library.finish(Failed);
+        return;
+    }
+    owned.release(); // the worker's now
+    CloseHandle(thread);
+}
+
+} // namespace telvora
