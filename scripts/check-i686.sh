@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Checks the i686 release build without running it (32-bit programs cannot run here):
+#   scripts/check-i686.sh BUILD32_DIR
+# - smsdesk-linked.exe imports TELVORA.DLL by ordinals 1-6 and by no name;
+# - smsdesk.exe (and smsdesk-compact.exe, once it is built) does not import TELVORA.DLL;
+# - no .exe or .dll of the build imports a DLL that Windows does not ship (or the gateway);
+# - TELVORA.dll, once it is built, exports the six undecorated names at ordinals 1-6, and each
+#   entry point removes its own arguments (stdcall: ret $N with N the bytes of its arguments).
+set -uo pipefail
+dir=${1:?usage: check-i686.sh BUILD32_DIR}
+objdump=i686-w64-mingw32-objdump
+failures=0
+ok() { echo "ok    $*"; }
+fail() {
+    echo "FAIL  $*"
+    failures=$((failures + 1))
+}
+
+if [ ! -d "$dir" ]; then
+    echo "FAIL  no i686 build in $dir (cmake --preset win32 && cmake --build --preset win32)"
+    exit 1
+fi
+command -v $objdump >/dev/null || { echo "FAIL  $objdump is missing (binutils-mingw-w64-i686)"; exit 1; }
+
+# One line per imported function: "DLL ORDINAL NAME" (NAME is <none> for an ordinal import).
+imports() {
+    $objdump -p "$1" | awk '
+        /^The / || /^PE File/ { dll = "" }
+        /DLL Name:/ { dll = toupper($3); next }
+        dll != "" && /^\t[0-9a-f]+\t *[0-9]+ +/ { print dll, $2, $3 }'
+}
+imported_dlls() { $objdump -p "$1" | awk '/DLL Name:/ { print $3 }' | sort -u; }
+
+find_one() { find "$dir" -path '*/CMakeFiles' -prune -o -name "$1" -type f -print | head -n 1; }
+
+# smsdesk-linked: the six entry points by ordinal, and nothing by name.
+linked=$(find_one smsdesk-linked.exe)
+if [ -z "$linked" ]; then
+    fail "smsdesk-linked.exe is missing from $dir"
+else
+    telvora=$(imports "$linked" | awk '$1 == "TELVORA.DLL"')
+    ordinals=$(awk '$3 == "<none>" { print $2 }' <<<"$telvora" | sort -n | tr '\n' ' ')
+    named=$(awk '$3 != "<none>" { print $3 }' <<<"$telvora" | tr '\n' ' ')
+    if [ "$ordinals" = "1 2 3 4 5 6 " ] && [ -z "$named" ]; then
+        ok "smsdesk-linked.exe imports TELVORA.DLL by ordinals 1-6 only"
+    else
+        fail "smsdesk-linked.exe imports TELVORA.DLL ordinals [${ordinals% }] names [${named% }]"
+    fi
+fi
+
+# The run-time bound programs load the library themselves.
+for program in smsdesk.exe smsdesk-compact.exe; do
+    path=$(find_one $program)
+    if [ -z "$path" ]; then
+        [ $program = smsdesk.exe ] && fail "smsdesk.exe is missing from $dir"
+        [ $program != smsdesk.exe ] && echo "skip  $program is not built yet"
+        continue
+    fi
+    if imported_dlls "$path" | grep -qix telvora.dll; then
+        fail "$program imports TELVORA.DLL"
+    else
+        ok "$program does not import TELVORA.DLL"
+    fi
+done
+
+# Every program and library needs only what Windows ships (no MinGW runtime DLLs).
+system_dll='^(kernel32|user32|gdi32|comctl32|advapi32|shell32|shlwapi|ole32|oleaut32|msvcrt|winhttp|wininet|ws2_32|comdlg32|uxtheme|winmm|version|imm32|crypt32|bcrypt|secur32|ntdll|api-ms-win-.*)\.dll$'
+while IFS= read -r file; do
+    name=${file#"$dir"/}
+    foreign=$(imported_dlls "$file" | grep -viE "$system_dll" | grep -vix telvora.dll | tr '\n' ' ')
+    if [ -z "$foreign" ]; then
+        ok "$name imports only system DLLs"
+    else
+        fail "$name imports ${foreign% }"
+    fi
+done < <(find "$dir" -path '*/CMakeFiles' -prune -o -type f \( -iname '*.exe' -o -iname '*.dll' \) -print | sort)
+
+# The stand-in library: names, ordinals and stack clean-up of the six entry points.
+library=$dir/telvora/TELVORA.dll
+if [ ! -f "$library" ]; then
+    echo "skip  telvora/TELVORA.dll is not built yet"
+else
+    exports=$($objdump -p "$library")
+    base=$(awk '/^ImageBase/ { print $2 }' <<<"$exports")
+    # "[   3] +base[   4] 2910 Export RVA" -> "4 2910"
+    rvas=$(awk '/Export RVA/ { gsub(/[][]/, " "); print $3, $4 }' <<<"$exports")
+    # "[   3] TELVORA_Send" under the name table -> "4 TELVORA_Send"
+    names=$(awk '/\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
+                 on && /^\t\[/ { gsub(/[][]/, " "); print $1 + 1, $2; next }
+                 on { on = 0 }' <<<"$exports")
+    if grep -q '@' <<<"$names"; then
+        fail "TELVORA.dll exports decorated names: $(grep '@' <<<"$names" | awk '{print $2}' | tr '\n' ' ')"
+    fi
+    while read -r ordinal name bytes; do
+        if ! grep -qx "$ordinal $name" <<<"$names"; then
+            fail "TELVORA.dll does not export $name at ordinal $ordinal"
+            continue
+        fi
+        rva=$(awk -v o="$ordinal" '$1 == o { print $2 }' <<<"$rvas")
+        if [ -z "$rva" ]; then
+            fail "TELVORA.dll has no address for ordinal $ordinal"
+            continue
+        fi
+        start=$((0x$base + 0x$rva))
+        # The entry point's code up to the next symbol (or 16 KB in a stripped library).
+        rets=$($objdump -d --start-address=$start --stop-address=$((start + 0x4000)) "$library" |
+            awk '/^[0-9a-f]+ <.*>:$/ { if (seen++) exit } /\tret/ { print $NF }' | sort -u)
+        if [ "$bytes" = 0 ]; then
+            # Nothing to remove: plain ret, or a tail call with no ret of its own.
+            bad=$(grep -v '^ret$' <<<"$rets" | tr '\n' ' ')
+            [ -z "$bad" ] && ok "$name is ordinal $ordinal and removes no arguments" ||
+                fail "$name returns with ${bad% } (expected a plain ret)"
+        else
+            want=\$$(printf '0x%x' "$bytes")
+            if [ "$rets" = "$want" ]; then
+                ok "$name is ordinal $ordinal and removes its $bytes bytes of arguments"
+            else
+                fail "$name returns with [$(tr '\n' ' ' <<<"$rets")] (expected ret $want)"
+            fi
+        fi
+    done <<'EOF'
+1 TELVORA_GETHistory 4
+2 TELVORA_GETHistoryLength 0
+3 TELVORA_GETSendStat 0
+4 TELVORA_Send 24
+5 TELVORA_SetProxy 12
+6 TELVORA_About 0
+EOF
+fi
+
+if [ $failures -gt 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Builds two tiny i686 "release builds", one right and one with every fault that
+# check-i686.sh looks for, and checks that it passes the first and names each fault of the
+# second.
+#   catches_faults.sh CHECK_SCRIPT WORK_DIR
+set -euo pipefail
+check=$1
+work=$2
+cc="i686-w64-mingw32-gcc-posix -O2"
+rm -rf "$work"
+mkdir -p "$work/src" "$work/good/sender" "$work/good/telvora" "$work/bad/sender" "$work/bad/telvora"
+cd "$work/src"
+
+# The library, its entry points stdcall (good) or cdecl (bad: the caller's stack is left
+# unbalanced).
+for kind in good bad; do
+    conv=__stdcall
+    [ $kind = bad ] && conv=__cdecl
+    cat >$kind.c <<C
+static int stat;
+void $conv TELVORA_GETHistory(char* b) { b[0] = (char)stat; }
+int $conv TELVORA_GETHistoryLength(void) { return stat; }
+int $conv TELVORA_GETSendStat(void) { return stat; }
+void $conv TELVORA_Send(const char* a, const char* b, const char* c, const char* d, int k, void* p) { stat = a[0] + b[0] + c[0] + d[0] + k + (p != 0); }
+void $conv TELVORA_SetProxy(const char* a, const char* b, const char* c) { stat = a[0] + b[0] + c[0]; }
+void $conv TELVORA_About(void) { stat = 0; }
+C
+done
+printf 'LIBRARY TELVORA.dll\nEXPORTS\n%s\n' \
+    "TELVORA_GETHistory @1" "TELVORA_GETHistoryLength @2" "TELVORA_GETSendStat @3" \
+    "TELVORA_Send @4" "TELVORA_SetProxy @5" "TELVORA_About @6" >telvora.def
+$cc -shared -o ../good/telvora/TELVORA.dll good.c telvora.def -Wl,--enable-stdcall-fixup
+# ...and in the faulty library, two entry points swapped their ordinals.
+sed -e 's/SetProxy @5/SetProxy @6/' -e 's/About @6/About @5/' telvora.def >swapped.def
+$cc -shared -o ../bad/telvora/TELVORA.dll bad.c swapped.def
+
+# Import libraries: by ordinal only (good) and by name (bad).
+printf 'LIBRARY TELVORA.DLL\nEXPORTS\n%s\n' \
+    "TELVORA_GETHistory@4 @1 NONAME" "TELVORA_GETHistoryLength@0 @2 NONAME" \
+    "TELVORA_GETSendStat@0 @3 NONAME" "TELVORA_Send@24 @4 NONAME" \
+    "TELVORA_SetProxy@12 @5 NONAME" "TELVORA_About@0 @6 NONAME" >ordinals.def
+sed 's/ NONAME//' ordinals.def >names.def
+i686-w64-mingw32-dlltool -d ordinals.def -D TELVORA.DLL -l libordinals.a
+i686-w64-mingw32-dlltool -d names.def -D TELVORA.DLL -l libnames.a
+
+cat >linked.c <<'C'
+void __stdcall TELVORA_GETHistory(char*);
+int __stdcall TELVORA_GETHistoryLength(void);
+int __stdcall TELVORA_GETSendStat(void);
+void __stdcall TELVORA_Send(const char*, const char*, const char*, const char*, int, void*);
+void __stdcall TELVORA_SetProxy(const char*, const char*, const char*);
+void __stdcall TELVORA_About(void);
+int main(void) {
+    char b[4];
+    TELVORA_SetProxy("", "", "");
+    TELVORA_Send("", "", "", "", 0, 0);
+    TELVORA_GETHistory(b);
+    TELVORA_About();
+    return TELVORA_GETSendStat() + TELVORA_GETHistoryLength();
+}
+C
+echo 'int main(void) { return 0; }' >plain.c
+echo '#include <string>
+int main(int argc, char**) { return (int)std::to_string(argc).size(); }' >runtime.cpp
+
+$cc -o ../good/sender/smsdesk-linked.exe linked.c libordinals.a
+$cc -o ../good/sender/smsdesk.exe plain.c
+$cc -o ../good/sender/smsdesk-compact.exe plain.c
+$cc -o ../bad/sender/smsdesk-linked.exe linked.c libnames.a
+$cc -o ../bad/sender/smsdesk.exe linked.c libordinals.a
+$cc -o ../bad/sender/smsdesk-compact.exe linked.c libnames.a
+i686-w64-mingw32-g++-posix -o ../bad/sender/needs-runtime.exe runtime.cpp
+
+failed=0
+if ! out=$(bash "$check" "$work/good"); then
+    echo "the right build fails the checks:"
+    echo "$out"
+    failed=1
+fi
+
+out=$(bash "$check" "$work/bad") && { echo "the faulty build passes the checks"; failed=1; }
+expected=(
+    "FAIL  smsdesk-linked.exe imports TELVORA.DLL ordinals [] names [TELVORA_"
+    "FAIL  smsdesk.exe imports TELVORA.DLL"
+    "FAIL  smsdesk-compact.exe imports TELVORA.DLL"
+    "FAIL  sender/needs-runtime.exe imports lib"
+    "FAIL  TELVORA_GETHistory returns with [ret ] (expected ret \$0x4)"
+    "FAIL  TELVORA_Send returns with [ret ] (expected ret \$0x18)"
+    "FAIL  TELVORA.dll does not export TELVORA_SetProxy at ordinal 5"
+    "FAIL  TELVORA.dll does not export TELVORA_About at ordinal 6"
+)
+for line in "${expected[@]}"; do
+    grep -qF -- "$line" <<<"$out" || { echo "not reported: $line"; failed=1; }
+done
+if [ $failed -ne 0 ]; then
+    echo "--- output for the faulty build:"
+    echo "$out"
+    exit 1
+fi
+echo "the checks pass the right build and report each fault of the faulty one"
