@@ -1,0 +1,56 @@
+// The sender's two real windows, built against the fake library, for each test.
+#pragma once
+
+#include "sender/Unit1.h"
+#include "sender/Unit2.h"
+#include "tests/support/ui_test.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class SenderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static bool initialized = false;
+        if (!initialized) {
+            ui::Application::instance().initialize();
+            initialized = true;
+        }
+        exceptions = 0;
+        ui::Application::instance().onException = [this](std::exception_ptr) { ++exceptions; };
+        Fake_Reset();
+        form1 = std::make_unique<TForm1>(POINT{577, 264});
+        Form1 = form1.get();
+        form2 = std::make_unique<TForm2>(*form1);
+        Form2 = form2.get();
+        Form1->show();
+        uitest::waitFor([] { return IsWindowVisible(Form1->handle()) != FALSE; });
+    }
+
+    void TearDown() override {
+        form2.reset();
+        form1.reset();
+        Form1 = nullptr;
+        Form2 = nullptr;
+        ui::Application::instance().onException = nullptr;
+    }
+
+    // Shows the proxy window (Proxy Settings), runs inside() while it is shown modally, and
+    // returns once the modal display has ended.
+    void withProxyWindow(std::function<void()> inside) {
+        // The test's own loop only sees its condition again once the modal loop has returned.
+        bool ran = false;
+        uitest::whenReady([] { return Form2->visible(); },
+                          [&] {
+                              inside();
+                              ran = true;
+                          });
+        PostMessageW(Form1->Button1->handle(), BM_CLICK, 0, 0);
+        ASSERT_TRUE(uitest::waitFor([&] { return ran && !Form2->visible(); }));
+    }
+
+    int exceptions = 0;
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+};

@@ -1,0 +1,244 @@
+// Send and Get History: what crosses to the library, and what the 100 ms polls show.
+#include "tests/sender/sender_fixture.h"
+
+#include <cstring>
+
+using uitest::callNames;
+using uitest::calls;
+using uitest::countCalls;
+
+namespace {
+
+struct Command {
+    const char* name;
+    ui::TButton* (*button)();
+    int32_t requestKind;
+    const wchar_t* workingText;
+};
+const Command kSend{"Send", [] { return Form1->cmdSend; }, 0, L"Sending SMS....."};
+const Command kHistory{"Get History", [] { return Form1->ButtHistory; }, 1,
+                       L"Checking history....."};
+
+struct Tick {
+    int32_t status;
+    const wchar_t* shows; // nullptr: the status line stays as it was
+    bool buttonsBack;
+};
+
+struct Script {
+    const char* name;
+    std::vector<Tick> ticks;
+};
+
+const std::vector<Script> kScripts = {
+    {"all stages, then done",
+     {{1, L"Connecting...", false},
+      {2, L"Loging you in.....", false},
+      {3, nullptr, false},
+      {0, L"OK All Done!", true}}},
+    {"working, then failed", {{3, nullptr, false}, {-1, L"Error!  :(", true}}},
+    {"unknown statuses change nothing",
+     {{1, L"Connecting...", false},
+      {7, L"Connecting...", false},
+      {-2, L"Connecting...", false},
+      {2, L"Loging you in.....", false},
+      {0, L"OK All Done!", true}}},
+    {"over before the first tick", {{0, L"OK All Done!", true}}},
+};
+
+bool buttonsEnabled() {
+    return Form1->cmdSend->enabled() && Form1->ButtHistory->enabled();
+}
+bool buttonsDisabled() {
+    return !Form1->cmdSend->enabled() && !Form1->ButtHistory->enabled();
+}
+
+void scriptStatuses(const std::vector<int32_t>& statuses) {
+    Fake_ScriptStatuses(statuses.data(), static_cast<int>(statuses.size()));
+}
+
+// Starts a command and waits until its poll has made `ticks` status calls.
+bool waitForTicks(int ticks) {
+    return uitest::waitFor([&] { return countCalls("TELVORA_GETSendStat") >= ticks; });
+}
+
+std::string bytes(std::initializer_list<unsigned char> b) {
+    return std::string(b.begin(), b.end());
+}
+
+} // namespace
+
+TEST_F(SenderTest, PollsShowEveryStageAndGiveTheButtonsBackOnlyAtTheEnd) {
+    for (const Command& command : {kSend, kHistory}) {
+        for (const Script& script : kScripts) {
+            SCOPED_TRACE(std::string(command.name) + ": " + script.name);
+            Fake_Reset();
+            Form1->lblStatus->setCaption(L"before");
+            std::vector<int32_t> statuses;
+            for (const Tick& t : script.ticks)
+                statuses.push_back(t.status);
+            scriptStatuses(statuses);
+
+            uitest::click(command.button()->handle());
+            EXPECT_TRUE(buttonsDisabled());
+            EXPECT_EQ(Form1->lblStatus->text(), L"before") << "nothing shows before the first tick";
+
+            std::wstring shown = L"before";
+            for (size_t i = 0; i < script.ticks.size(); ++i) {
+                const Tick& t = script.ticks[i];
+                ASSERT_TRUE(waitForTicks(static_cast<int>(i + 1)));
+                shown = t.shows ? t.shows : (t.status == 3 ? command.workingText : shown);
+                EXPECT_EQ(Form1->lblStatus->text(), shown) << "tick " << i + 1;
+                EXPECT_EQ(buttonsEnabled(), t.buttonsBack) << "tick " << i + 1;
+                EXPECT_EQ(buttonsDisabled(), !t.buttonsBack) << "tick " << i + 1;
+            }
+            // The poll has stopped: no further status call.
+            Sleep(0);
+            int polled = countCalls("TELVORA_GETSendStat");
+            SetTimer(Form1->handle(), 999, 350, nullptr);
+            uitest::waitFor([] { return false; }, std::chrono::milliseconds(350));
+            KillTimer(Form1->handle(), 999);
+            EXPECT_EQ(countCalls("TELVORA_GETSendStat"), polled);
+            EXPECT_EQ(exceptions, 0);
+        }
+    }
+}
+
+TEST_F(SenderTest, SendPassesTheProxyAndTheFourTextsAsTheLibraryTextsTyped) {
+    Form2->LabEProxServer->setText(L"10.1.2.3:3128");
+    Form2->LblEProxUser->setText(L"");
+    Form2->LblEProxPass->setText(L"");
+    Form1->edUSER->setText(L" +40 700 000 001 ");
+    Form1->edPASS->setText(L"");
+    Form1->edTEL->setText(L"0040-bad");
+    Form1->edSMS->setText(L"");
+    uitest::type(Form1->edSMS->handle(), L"line one\rline two\r");
+    scriptStatuses({0});
+
+    uitest::click(Form1->cmdSend->handle());
+    ASSERT_TRUE(waitForTicks(1));
+
+    auto received = calls();
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_EQ(received[0].name, "TELVORA_SetProxy");
+    EXPECT_EQ(received[0].texts, (std::vector<std::string>{"10.1.2.3:3128", "", ""}));
+    EXPECT_EQ(received[1].name, "TELVORA_Send");
+    // As typed: no trimming, no checks, empty fields as empty texts, lines joined by CR LF.
+    EXPECT_EQ(received[1].texts, (std::vector<std::string>{" +40 700 000 001 ", "", "0040-bad",
+                                                           "line one\r\nline two\r\n"}));
+    EXPECT_EQ(received[1].requestKind, 0);
+    EXPECT_EQ(received[1].progressBar, reinterpret_cast<intptr_t>(Form1->ProgressBar1->handle()));
+    EXPECT_EQ(received[2].name, "TELVORA_GETSendStat");
+}
+
+TEST_F(SenderTest, TextsCrossInTheAnsiCodePage) {
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "expectations are written for code page 1252, this system has " << GetACP();
+    // é and € exist in 1252; Ω does not and becomes whatever the system's standard
+    // conversion makes of it: one byte, with nothing of our own added.
+    Form1->edSMS->setText(L"caf\u00e9 \u20ac5 \u03a9");
+    scriptStatuses({0});
+    uitest::click(Form1->cmdSend->handle());
+    ASSERT_TRUE(waitForTicks(1));
+    char omega[8] = {};
+    int n = WideCharToMultiByte(CP_ACP, 0, L"\u03a9", 1, omega, sizeof omega, nullptr, nullptr);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(calls()[1].texts[3], "caf" + bytes({0xE9}) + " " + bytes({0x80}) + "5 " + omega);
+}
+
+TEST_F(SenderTest, GetHistoryPassesRequestKindOne) {
+    scriptStatuses({-1});
+    uitest::click(Form1->ButtHistory->handle());
+    ASSERT_TRUE(waitForTicks(1));
+    EXPECT_EQ(calls()[1].requestKind, 1);
+    EXPECT_EQ(countCalls("TELVORA_GETHistoryLength"), 0) << "a failed fetch reads no history";
+}
+
+TEST_F(SenderTest, ProxyValuesChangedDuringATransactionGoOnlyWithTheNext) {
+    Form2->LabEProxServer->setText(L"first:1");
+    scriptStatuses({1, 1, 0});
+    uitest::click(Form1->cmdSend->handle());
+    ASSERT_TRUE(waitForTicks(1));
+    Form2->LabEProxServer->setText(L"second:2");
+    ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
+    EXPECT_EQ(countCalls("TELVORA_SetProxy"), 1);
+
+    uitest::click(Form1->cmdSend->handle());
+    auto received = calls();
+    EXPECT_EQ(received[0].texts[0], "first:1");
+    EXPECT_EQ(received.back().name, "TELVORA_Send");
+    EXPECT_EQ(received[received.size() - 2].texts[0], "second:2");
+}
+
+namespace {
+
+struct HistoryCase {
+    const char* name;
+    uint32_t reportedLength;
+    std::string written;         // what the library writes into the buffer
+    const wchar_t* expectedText; // nullptr: edSMS keeps what it had
+    const wchar_t* expectedStatus;
+    bool historyCalled;
+};
+
+std::string longHistory() {
+    std::string text;
+    for (int i = 0; text.size() < 1000; ++i)
+        text += "message " + std::to_string(i) + "\r\n";
+    return text.substr(0, 1000);
+}
+
+} // namespace
+
+TEST_F(SenderTest, FetchedHistoryLandsInTheMessageText) {
+    static const std::string kLong = longHistory();
+    static const std::wstring kLongWide(kLong.begin(), kLong.end());
+    static const std::wstring kUnterminated(7, L'z');
+    const HistoryCase cases[] = {
+        {"no history keeps the text", 0, "", nullptr, L"OK All Done!", false},
+        {"a short text", 5, std::string("hello\0", 6), L"hello", L"OK All Done!", true},
+        {"1,000 characters, shown whole", 1000, kLong + '\0', kLongWide.c_str(), L"OK All Done!",
+         true},
+        {"no NUL in all n + 2 bytes: read no further", 5, std::string(7, 'z'),
+         kUnterminated.c_str(), L"OK All Done!", true},
+        {"a length whose buffer wraps: 2^32 - 2", 0xFFFFFFFEu, "", nullptr, L"Error!  :(", false},
+        {"a length whose buffer wraps: 2^32 - 1", 0xFFFFFFFFu, "", nullptr, L"Error!  :(", false},
+    };
+    for (const HistoryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fake_Reset();
+        Form1->edSMS->setText(L"typed text");
+        scriptStatuses({3, 0});
+        Fake_ScriptHistory(c.reportedLength, c.written.data(), c.written.size());
+
+        uitest::click(Form1->ButtHistory->handle());
+        ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
+
+        EXPECT_EQ(Form1->edSMS->text(), c.expectedText ? c.expectedText : L"typed text");
+        EXPECT_EQ(Form1->lblStatus->text(), c.expectedStatus);
+        EXPECT_EQ(countCalls("TELVORA_GETHistory"), c.historyCalled ? 1 : 0);
+        EXPECT_FALSE(Form1->Timer2->enabled());
+        EXPECT_EQ(exceptions, 0) << "no error box, let alone one on every tick";
+    }
+    // The order of the last tick: status, then the length, then the text.
+    Fake_Reset();
+    scriptStatuses({0});
+    Fake_ScriptHistory(2, "ok\0", 3);
+    uitest::click(Form1->ButtHistory->handle());
+    ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
+    EXPECT_EQ(callNames(),
+              (std::vector<std::string>{"TELVORA_SetProxy", "TELVORA_Send", "TELVORA_GETSendStat",
+                                        "TELVORA_GETHistoryLength", "TELVORA_GETHistory"}));
+}
+
+TEST_F(SenderTest, ClosingTheMainWindowWhileBusyCallsTheLibraryNoMore) {
+    scriptStatuses({1}); // never ends
+    uitest::click(Form1->cmdSend->handle());
+    ASSERT_TRUE(waitForTicks(2));
+    EXPECT_TRUE(buttonsDisabled());
+    SendMessageW(Form1->handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(Form1->handle()));
+    int made = Fake_CallCount();
+    uitest::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(Fake_CallCount(), made);
+}

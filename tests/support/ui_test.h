@@ -1,0 +1,102 @@
+// What the in-process window tests share: pumping messages until a condition holds, acting
+// from inside a modal loop, typing, and reading back what the fake library received.
+#pragma once
+
+#include "tests/fake/fake_control.h"
+#include "ui/application.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+using namespace std::chrono_literals;
+
+// Pumps until done() holds; false when the deadline passed first.
+inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = 5s) {
+    return ui::Application::instance().pumpUntil(done, deadline);
+}
+
+// Runs action once, from inside whatever message loop is running (a modal one too), as soon
+// as ready() holds.
+inline void whenReady(std::function<bool()> ready, std::function<void()> action) {
+    struct Pending {
+        std::function<bool()> ready;
+        std::function<void()> action;
+    };
+    static std::vector<std::pair<UINT_PTR, Pending>> pending;
+    static TIMERPROC proc = [](HWND, UINT, UINT_PTR id, DWORD) {
+        for (auto it = pending.begin(); it != pending.end(); ++it) {
+            if (it->first != id || !it->second.ready())
+                continue;
+            KillTimer(nullptr, id);
+            auto action = std::move(it->second.action);
+            pending.erase(it);
+            action();
+            return;
+        }
+    };
+    UINT_PTR id = SetTimer(nullptr, 0, 10, proc);
+    pending.emplace_back(id, Pending{std::move(ready), std::move(action)});
+}
+
+// Types text into a control as the keyboard would (WM_CHAR per character; "\r" is Enter).
+inline void type(HWND control, const std::wstring& text) {
+    for (wchar_t c : text)
+        SendMessageW(control, WM_CHAR, c, 1);
+}
+
+inline void click(HWND button) {
+    SendMessageW(button, BM_CLICK, 0, 0);
+}
+
+// A call the fake library received, with its texts as the bytes it got.
+struct Call {
+    std::string name;
+    std::vector<std::string> texts;
+    int32_t requestKind = 0;
+    intptr_t progressBar = 0;
+    std::string bufferOnEntry;
+};
+
+inline std::vector<Call> calls() {
+    std::vector<Call> out;
+    for (int i = 0; i < Fake_CallCount(); ++i) {
+        const FakeCall* c = Fake_Call(i);
+        Call call{c->name,
+                  {},
+                  c->requestKind,
+                  c->progressBar,
+                  std::string(c->bufferOnEntry ? c->bufferOnEntry : "", c->bufferOnEntryLength)};
+        for (int t = 0; t < c->textCount; ++t)
+            call.texts.emplace_back(c->texts[t], c->textLengths[t]);
+        out.push_back(std::move(call));
+    }
+    return out;
+}
+
+inline std::vector<std::string> callNames() {
+    std::vector<std::string> names;
+    for (const Call& c : calls())
+        names.push_back(c.name);
+    return names;
+}
+
+inline int countCalls(const std::string& name) {
+    int n = 0;
+    for (int i = 0; i < Fake_CallCount(); ++i)
+        n += name == Fake_Call(i)->name;
+    return n;
+}
+
+inline std::wstring windowText(HWND hwnd) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)), L'\0');
+    GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size() + 1));
+    return text;
+}
+
+} // namespace uitest
