@@ -30,6 +30,8 @@ void Fake_ScriptStatuses(const int32_t* statuses, int count);
 void Fake_ScriptHistory(uint32_t reportedLength, const char* bytes, size_t byteCount);
 // TELVORA_GETHistory records this many bytes of the buffer before writing it.
 void Fake_InspectHistoryBuffer(size_t byteCount);
+// From now on TELVORA_GETSendStat answers this, whatever the script; callable from any thread.
+void Fake_SetLiveStatus(int32_t status);
 int Fake_CallCount();
 const FakeCall* Fake_Call(int index);
 }

@@ -9,6 +9,7 @@
 #include "gateway/telvora.h"
 #include "tests/fake/fake_control.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -30,6 +31,9 @@ uint32_t historyLength = 0;
 std::string historyBytes;
 size_t inspectBytes = 0;
 bool environmentRead = false;
+// A status set from any thread at any time, for measuring how fast a poll sees a change.
+std::atomic<bool> liveStatusSet{false};
+std::atomic<int32_t> liveStatus{0};
 
 std::string environment(const char* name) {
     char value[32768];
@@ -120,7 +124,9 @@ int32_t WINAPI TELVORA_GETHistoryLength() {
 
 int32_t WINAPI TELVORA_GETSendStat() {
     Recorded& r = record("TELVORA_GETSendStat");
-    if (statuses.empty())
+    if (liveStatusSet)
+        r.call.result = liveStatus;
+    else if (statuses.empty())
         r.call.result = 0;
     else
         r.call.result = statuses[nextStatus < statuses.size() ? nextStatus++ : statuses.size() - 1];
@@ -152,6 +158,7 @@ void Fake_Reset() {
     historyLength = 0;
     historyBytes.clear();
     inspectBytes = 0;
+    liveStatusSet = false;
     environmentRead = true; // in-process tests script through the controls only
 }
 
@@ -167,6 +174,11 @@ void Fake_ScriptHistory(uint32_t reportedLength, const char* bytes, size_t byteC
 
 void Fake_InspectHistoryBuffer(size_t byteCount) {
     inspectBytes = byteCount;
+}
+
+void Fake_SetLiveStatus(int32_t status) {
+    liveStatus = status;
+    liveStatusSet = true;
 }
 
 int Fake_CallCount() {
