@@ -102,9 +102,17 @@ else
             continue
         fi
         start=$((0x$base + 0x$rva))
-        # The entry point's code up to the next symbol (or 16 KB in a stripped library).
-        rets=$($objdump -d --start-address=$start --stop-address=$((start + 0x4000)) "$library" |
-            awk '/^[0-9a-f]+ <.*>:$/ { if (seen++) exit } /\tret/ { print $NF }' | sort -u)
+        # The entry point's code ends before the next exported one (or within 16 KB).
+        stop=$((start + 0x4000))
+        for other in $(awk '{ print $2 }' <<<"$rvas"); do
+            next=$((0x$base + 0x$other))
+            [ $next -gt $start ] && [ $next -lt $stop ] && stop=$next
+        done
+        # With symbols, every ret up to the next symbol is the entry point's own. In a
+        # stripped library, only the first ret after the entry surely is.
+        rets=$($objdump -d --start-address=$start --stop-address=$stop "$library" |
+            awk '/^[0-9a-f]+ <.*>:$/ { if (labels++) exit; named = $0 !~ /<\.text\+/; next }
+                 /\tret/ { print $NF; if (!named) exit }' | sort -u)
         if [ "$bytes" = 0 ]; then
             # Nothing to remove: plain ret, or a tail call with no ret of its own.
             bad=$(grep -v '^ret$' <<<"$rets" | tr '\n' ' ')

@@ -32,7 +32,9 @@ printf 'LIBRARY TELVORA.dll\nEXPORTS\n%s\n' \
 $cc -shared -o ../good/telvora/TELVORA.dll good.c telvora.def -Wl,--enable-stdcall-fixup
 # ...and in the faulty library, two entry points swapped their ordinals.
 sed -e 's/SetProxy @5/SetProxy @6/' -e 's/About @6/About @5/' telvora.def >swapped.def
-$cc -shared -o ../bad/telvora/TELVORA.dll bad.c swapped.def
+# The faulty one is stripped like the release, the right one keeps its symbols: the checks
+# read both.
+$cc -shared -s -o ../bad/telvora/TELVORA.dll bad.c swapped.def
 
 # Import libraries: by ordinal only (good) and by name (bad).
 printf 'LIBRARY TELVORA.DLL\nEXPORTS\n%s\n' \
