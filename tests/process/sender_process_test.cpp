@@ -1,0 +1,166 @@
+// smsdesk and smsdesk-linked as a user starts them: alone in a folder, with or without a
+// TELVORA.dll beside them.
+#include "tests/driver/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace driver;
+
+namespace {
+
+const std::wstring mainCaption = L"Telvora 1.4 -Linking Explicitly example by ";
+
+// What the system loader reports when a program's DLL is missing.
+constexpr DWORD statusDllNotFound = 0xC0000135;
+// Wine's exception for a call to an entry point that the library does not export.
+constexpr DWORD wineStubException = 0x80000100;
+
+enum class Library { None, Fake, Renamed, WithoutAbout };
+
+const wchar_t* libraryFile(Library library) {
+    switch (library) {
+    case Library::Fake:
+        return FAKE_PATH;
+    case Library::Renamed:
+        return FAKE_RENAMED_PATH;
+    case Library::WithoutAbout:
+        return FAKE_WITHOUT_ABOUT_PATH;
+    case Library::None:
+        break;
+    }
+    return nullptr;
+}
+
+std::wstring testName() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    return std::wstring(name.begin(), name.end());
+}
+
+// One program started in a scratch folder of its own, with the library (if any) beside it
+// and the fake's call log in the same folder.
+struct Started {
+    Scratch scratch{testName()};
+    std::unique_ptr<Process> process;
+
+    Started(const wchar_t* program, Library library) {
+        std::wstring exe = scratch.copy(program);
+        if (library != Library::None)
+            scratch.copy(libraryFile(library), L"TELVORA.dll");
+        process = std::make_unique<Process>(exe, scratch.path(), L"",
+                                            Environment{{L"FAKE_TELVORA_LOG", logPath()}});
+    }
+    ~Started() { process.reset(); } // the program ends before its folder goes
+
+    std::wstring logPath() const { return scratch.file(L"calls.log"); }
+    std::string log() const {
+        std::ifstream in(std::filesystem::path(logPath()), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The first of: a message box, the main window shown. The program has one thread, so a
+    // box raised while the main window is built keeps it from showing until dismissed.
+    HWND firstWindow() const {
+        return process->waitForWindow([](HWND w) {
+            return IsWindowVisible(w) &&
+                   (className(w) == L"#32770" || captionStartsWith(w, mainCaption));
+        });
+    }
+};
+
+bool isMessageBox(HWND w) {
+    return w && className(w) == L"#32770";
+}
+
+} // namespace
+
+TEST(Smsdesk, WithoutTheLibraryReportsItOnceBeforeTheMainWindow) {
+    Started run(SMSDESK_PATH, Library::None);
+    HWND first = run.firstWindow();
+    ASSERT_TRUE(isMessageBox(first)) << "the main window came before the message box";
+
+    MessageBoxContent box = readMessageBox(first);
+    EXPECT_EQ(box.caption, L"Error");
+    EXPECT_EQ(box.text, L"Can't load TELVORA library");
+    EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+    EXPECT_STREQ(iconName(box.icon), iconName(Icon::Error));
+
+    press(findChild(first, L"Button", L"OK"));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindowVisible(first); })) << "OK left the box open";
+    HWND next = run.firstWindow();
+    ASSERT_TRUE(next) << "no main window after the message box";
+    EXPECT_FALSE(isMessageBox(next)) << "a second message box";
+    ASSERT_TRUE(run.process->waitForInputIdle());
+    ASSERT_TRUE(roundTrip(next));
+    EXPECT_EQ(run.process->messageBox(), nullptr) << "a message box after the main window";
+    EXPECT_TRUE(IsWindowVisible(next));
+
+    close(next);
+    EXPECT_EQ(run.process->waitForExit(), 0u);
+}
+
+// Each binding with a library it can bind: the main window opens without a word, start-up
+// calls nothing, About reaches the library's sixth entry point exactly once, closing ends
+// with 0.
+TEST(Sender, BindsTheLibraryAndCallsAboutThroughIt) {
+    const struct {
+        const char* what;
+        const wchar_t* program;
+        Library library;
+    } cases[] = {
+        {"smsdesk, by name", SMSDESK_PATH, Library::Fake},
+        {"smsdesk-linked, by ordinal", SMSDESK_LINKED_PATH, Library::Fake},
+        // Only the ordinals say which function is which.
+        {"smsdesk-linked, other names at the same ordinals", SMSDESK_LINKED_PATH, Library::Renamed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started run(c.program, c.library);
+        HWND main = run.firstWindow();
+        ASSERT_TRUE(main) << "no main window";
+        ASSERT_FALSE(isMessageBox(main)) << readMessageBox(main).text.size() << " chars in a box";
+        ASSERT_TRUE(run.process->waitForInputIdle());
+        ASSERT_TRUE(roundTrip(main));
+        EXPECT_EQ(run.process->messageBox(), nullptr);
+        EXPECT_EQ(run.log(), "") << "start-up called the library";
+
+        HWND about = findChild(main, L"Button", L"About");
+        ASSERT_TRUE(about);
+        press(about);
+        ASSERT_TRUE(waitUntil([&] { return !run.log().empty(); })) << "About called nothing";
+        ASSERT_TRUE(roundTrip(main)); // the click's handler has returned
+        EXPECT_EQ(run.log(), "TELVORA_About\n");
+        EXPECT_EQ(run.process->messageBox(), nullptr);
+
+        close(main);
+        EXPECT_EQ(run.process->waitForExit(), 0u);
+    }
+}
+
+TEST(SmsdeskLinked, DoesNotStartWithoutTheLibrary) {
+    Started run(SMSDESK_LINKED_PATH, Library::None);
+    EXPECT_EQ(run.process->waitForExit(), statusDllNotFound);
+}
+
+// Windows' loader refuses to start a program whose library lacks one of its ordinals
+// (0xC0000138). Wine's loader starts it anyway and stops it at the first call of the missing
+// entry point, with Wine's stub exception as the exit code. This checks what Wine does.
+TEST(SmsdeskLinked, UnderWineALibraryWithoutAboutStopsItAtTheFirstAbout) {
+    Started run(SMSDESK_LINKED_PATH, Library::WithoutAbout);
+    HWND main = run.firstWindow();
+    ASSERT_TRUE(main) << "Wine did not start the program";
+    ASSERT_FALSE(isMessageBox(main));
+    ASSERT_TRUE(run.process->waitForInputIdle());
+    EXPECT_TRUE(run.process->running());
+
+    press(findChild(main, L"Button", L"About"));
+    EXPECT_EQ(run.process->waitForExit(), wineStubException);
+    EXPECT_EQ(run.log(), "");
+}
