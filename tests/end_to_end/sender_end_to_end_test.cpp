@@ -1,0 +1,153 @@
+// smsdesk and smsdesk-linked started in a folder of their own, sending a message the way a
+// user does: type, press Send, watch the status line.
+#include "tests/driver/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace driver;
+
+namespace {
+
+std::wstring testName() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '-';
+    return std::wstring(name.begin(), name.end());
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char two[3];
+    for (unsigned char c : bytes) {
+        snprintf(two, sizeof two, "%02x", c);
+        out += two;
+    }
+    return out;
+}
+
+// The sender's main window in another process, found by its controls' texts and styles.
+struct MainWindow {
+    HWND window = nullptr;
+    HWND send = nullptr;
+    HWND history = nullptr;
+    HWND status = nullptr;
+    HWND message = nullptr;
+    std::vector<HWND> edits; // own number, PIN, destination, message: in tab order
+
+    explicit MainWindow(HWND w) : window(w) {
+        send = findChild(w, L"Button", L"Send");
+        history = findChild(w, L"Button", L"Get History");
+        status = findChild(w, L"Static", L"lblStatus");
+        for (HWND child : children(w))
+            if (className(child) == L"Edit") {
+                edits.push_back(child);
+                if (GetWindowLongPtrW(child, GWL_STYLE) & ES_MULTILINE)
+                    message = child;
+            }
+    }
+    void setText(HWND edit, const std::wstring& text) const {
+        SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                            SMTO_ABORTIFHUNG, 5000, nullptr);
+    }
+    // Presses a command and waits for the status line's final text.
+    std::wstring run(HWND command) const {
+        std::wstring before = text(status);
+        press(command);
+        std::wstring shown;
+        waitUntil([&] {
+            shown = text(status);
+            return IsWindowEnabled(send) && IsWindowEnabled(history) && shown != before &&
+                   (shown == L"OK All Done!" || shown == L"Error!  :(");
+        });
+        return shown;
+    }
+};
+
+struct Started {
+    Scratch scratch{testName()};
+    std::unique_ptr<Process> process;
+    std::unique_ptr<MainWindow> main;
+
+    Started(const wchar_t* program, const wchar_t* library, Environment environment) {
+        std::wstring exe = scratch.copy(program);
+        scratch.copy(library, L"TELVORA.dll");
+        environment.emplace_back(L"FAKE_TELVORA_LOG", scratch.file(L"calls.log"));
+        environment.emplace_back(L"TELVORA_HOME", scratch.file(L"store"));
+        process = std::make_unique<Process>(exe, scratch.path(), L"", environment);
+        HWND w = process->waitForWindow([](HWND w) {
+            return IsWindowVisible(w) && captionStartsWith(w, L"Telvora 1.4 -Linking Explicitly");
+        });
+        if (w && process->waitForInputIdle())
+            main = std::make_unique<MainWindow>(w);
+    }
+    ~Started() { process.reset(); }
+
+    std::string log() const {
+        std::ifstream in(std::filesystem::path(scratch.file(L"calls.log")), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+} // namespace
+
+TEST(SenderEndToEnd, SendsAMessageThroughTheFakeLibrary) {
+    const std::pair<const char*, const wchar_t*> programs[] = {
+        {"smsdesk", SMSDESK_PATH}, {"smsdesk-linked", SMSDESK_LINKED_PATH}};
+    for (auto [name, program] : programs) {
+        SCOPED_TRACE(name);
+        Started run(program, FAKE_PATH, {{L"FAKE_TELVORA_STATUSES", L"1,2,3,0"}});
+        ASSERT_TRUE(run.main);
+        ASSERT_EQ(run.main->edits.size(), 4u);
+        run.main->setText(run.main->edits[0], L"+40 700000001");
+        run.main->setText(run.main->edits[2], L"+40 700000002");
+        run.main->setText(run.main->message, L"hello\r\nthere");
+
+        EXPECT_EQ(run.main->run(run.main->send), L"OK All Done!");
+        std::string log = run.log();
+        std::string sent = "TELVORA_Send|" + hex("+40 700000001") + "|" + hex("9316") + "|" +
+                           hex("+40 700000002") + "|" + hex("hello\r\nthere") + "|0|";
+        EXPECT_EQ(log.rfind("TELVORA_SetProxy|||\n" + sent, 0), 0u) << log;
+        // Four status calls, one a tick, and nothing after the last.
+        EXPECT_NE(log.find("TELVORA_GETSendStat\nTELVORA_GETSendStat\nTELVORA_GETSendStat\n"
+                           "TELVORA_GETSendStat\n"),
+                  std::string::npos);
+        close(run.main->window);
+        EXPECT_EQ(run.process->waitForExit(), 0u);
+    }
+}
+
+TEST(SenderEndToEnd, SendsThenFindsTheMessageInTheHistoryOfOurLibrary) {
+    Started run(SMSDESK_PATH, TELVORA_PATH, {});
+    ASSERT_TRUE(run.main);
+    run.main->setText(run.main->edits[0], L"+40 700000003");
+    run.main->setText(run.main->edits[2], L"+40 700000004");
+    run.main->setText(run.main->message, L"end to end, through the embedded gateway");
+
+    EXPECT_EQ(run.main->run(run.main->send), L"OK All Done!");
+    run.main->setText(run.main->message, L"");
+    EXPECT_EQ(run.main->run(run.main->history), L"OK All Done!");
+
+    std::wstring history = text(run.main->message);
+    EXPECT_NE(history.find(L"end to end, through the embedded gateway"), std::wstring::npos)
+        << std::string(history.begin(), history.end());
+    EXPECT_NE(history.find(L"+40700000004"), std::wstring::npos);
+    EXPECT_EQ(history.find(L"9316"), std::wstring::npos) << "the PIN is in the history";
+}
+
+TEST(SenderEndToEnd, AFailedSendShowsTheErrorAndKeepsTheText) {
+    Started run(SMSDESK_PATH, TELVORA_PATH, {});
+    ASSERT_TRUE(run.main);
+    run.main->setText(run.main->edits[2], L"not a number");
+    run.main->setText(run.main->message, L"kept");
+    EXPECT_EQ(run.main->run(run.main->send), L"Error!  :(");
+    EXPECT_EQ(text(run.main->message), L"kept");
+}
