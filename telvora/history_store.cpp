@@ -137,7 +137,7 @@ std::wstring HistoryStore::defaultFolder() {
 std::wstring HistoryStore::fileOf(std::string_view account) const {
     // Only a leading "+" and digits reach the file name, so no account text can name another
     // folder or file ("..", "\\", ":", device names).
-    if (account.empty() || account.size() > 32)
+    if (account.find_first_of("0123456789") == std::string_view::npos || account.size() > 32)
         return {};
     std::wstring name = L"history-";
     for (size_t i = 0; i < account.size(); ++i) {

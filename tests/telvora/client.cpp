@@ -1,0 +1,60 @@
+// A second process that uses TELVORA.dll, started by the tests:
+//   telvora_client send OWN DESTINATION COUNT TAG   sends COUNT messages "TAG 1".."TAG COUNT";
+//                                                   exit code 0 when every one succeeded
+//   telvora_client exit-at STATUS                   starts a send and, once the library reports
+//                                                   STATUS, ends the process in the middle of
+//                                                   the transaction; exit code 7
+#include "tests/telvora/harness.h"
+
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+using telvora_test::Library;
+
+namespace {
+
+std::string narrow(const wchar_t* s) {
+    std::string out;
+    for (; *s; ++s)
+        out += static_cast<char>(*s);
+    return out;
+}
+
+int sendMany(const std::string& own, const std::string& destination, int count,
+             const std::string& tag) {
+    Library library;
+    if (!library.ok())
+        return 2;
+    for (int i = 1; i <= count; ++i) {
+        std::string text = tag + " " + std::to_string(i);
+        if (library.transact(own.c_str(), "1234", destination.c_str(), text.c_str()) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+int exitAt(int32_t status) {
+    Library library;
+    if (!library.ok())
+        return 2;
+    library.setProxy("", "", "");
+    library.send("+49 30 5550001", "1234", "+49 30 5550002", "cut short", telvora::SendMessage,
+                 nullptr);
+    if (!telvora_test::waitFor([&] { return library.getSendStat() == status; }))
+        return 8;
+    // Ends the process as a program does when its window closes mid-transaction: the library
+    // is never freed, the worker is still at work.
+    std::exit(7);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 6 && std::wcscmp(argv[1], L"send") == 0)
+        return sendMany(narrow(argv[2]), narrow(argv[3]), std::wcstol(argv[4], nullptr, 10),
+                        narrow(argv[5]));
+    if (argc == 3 && std::wcscmp(argv[1], L"exit-at") == 0)
+        return exitAt(static_cast<int32_t>(std::wcstol(argv[2], nullptr, 10)));
+    return 3;
+}

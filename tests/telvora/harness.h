@@ -1,0 +1,199 @@
+// What the TELVORA.dll tests share: the real library loaded by its full path (a fake one lies
+// beside the test programs), waiting with deadlines, and a scratch folder for its store.
+#pragma once
+
+#include "gateway/telvora.h"
+
+#include <commctrl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace telvora_test {
+
+// Runs the caller's messages (the library posts progress to bars of this thread) until the
+// condition holds or the deadline passes; returns the condition's last value.
+template <typename Condition> bool waitFor(Condition done, DWORD deadlineMs = 15000) {
+    ULONGLONG end = GetTickCount64() + deadlineMs;
+    while (!done()) {
+        if (GetTickCount64() > end)
+            return done();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(2);
+    }
+    return true;
+}
+
+inline void pumpPending() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
+inline bool loaded() {
+    return GetModuleHandleW(TELVORA_DLL_PATH) != nullptr;
+}
+
+// The real library, loaded by its full path, with its six entry points.
+class Library {
+  public:
+    Library() {
+        module_ = LoadLibraryW(TELVORA_DLL_PATH);
+        if (!module_)
+            return;
+        look(getHistory, "TELVORA_GETHistory");
+        look(getHistoryLength, "TELVORA_GETHistoryLength");
+        look(getSendStat, "TELVORA_GETSendStat");
+        look(send, "TELVORA_Send");
+        look(setProxy, "TELVORA_SetProxy");
+        look(about, "TELVORA_About");
+    }
+    ~Library() { unload(); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    bool ok() const {
+        return module_ && getHistory && getHistoryLength && getSendStat && send && setProxy &&
+               about;
+    }
+    void unload() {
+        if (module_)
+            FreeLibrary(module_);
+        module_ = nullptr;
+    }
+
+    // Waits for the running transaction to end; its result, or the status still running at
+    // the deadline.
+    int32_t waitForEnd() {
+        waitFor([&] { return getSendStat() == 0 || getSendStat() == -1; });
+        return getSendStat();
+    }
+
+    // Sends (or fetches) and waits for the end, with no proxy.
+    int32_t transact(const char* own, const char* pin, const char* destination, const char* text,
+                     int32_t kind = telvora::SendMessage, HWND bar = nullptr) {
+        setProxy("", "", "");
+        send(own, pin, destination, text, kind, bar);
+        return waitForEnd();
+    }
+
+    // The fetched history as the programs read it: length, then a buffer of length + 2.
+    std::string history() {
+        int32_t length = getHistoryLength();
+        std::string buffer(static_cast<size_t>(length) + 2, '\x7f');
+        getHistory(buffer.data());
+        return buffer.substr(0, buffer.find('\0'));
+    }
+
+    telvora::GETHistory_fn getHistory = nullptr;
+    telvora::GETHistoryLength_fn getHistoryLength = nullptr;
+    telvora::GETSendStat_fn getSendStat = nullptr;
+    telvora::Send_fn send = nullptr;
+    telvora::SetProxy_fn setProxy = nullptr;
+    telvora::About_fn about = nullptr;
+
+  private:
+    template <typename Fn> void look(Fn& slot, const char* name) {
+        slot = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    }
+    HMODULE module_ = nullptr;
+};
+
+// A fresh folder for the library's store, named to it by TELVORA_HOME, removed afterwards.
+class ScratchHome {
+  public:
+    ScratchHome() {
+        static int count = 0;
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        path_ =
+            std::filesystem::path(temp) / ("telvora-test-" + std::to_string(GetCurrentProcessId()) +
+                                           "-" + std::to_string(++count));
+        std::filesystem::remove_all(path_);
+        SetEnvironmentVariableW(L"TELVORA_HOME", path_.c_str());
+    }
+    ~ScratchHome() {
+        SetEnvironmentVariableW(L"TELVORA_HOME", nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchHome(const ScratchHome&) = delete;
+    ScratchHome& operator=(const ScratchHome&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Every file the store made, with its bytes.
+    std::vector<std::pair<std::filesystem::path, std::string>> files() const {
+        std::vector<std::pair<std::filesystem::path, std::string>> found;
+        std::error_code ec;
+        if (!std::filesystem::exists(path_, ec))
+            return found;
+        for (auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            found.emplace_back(entry.path(), bytes.str());
+        }
+        return found;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Splits a history text at its CR LF line breaks.
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    if (text.empty())
+        return result;
+    size_t at = 0;
+    for (;;) {
+        size_t end = text.find("\r\n", at);
+        result.push_back(text.substr(at, end - at));
+        if (end == std::string::npos)
+            break;
+        at = end + 2;
+    }
+    return result;
+}
+
+// A test program beside this one (the client that drives the library from another process).
+inline std::wstring besideMe(const wchar_t* name) {
+    wchar_t self[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return (std::filesystem::path(std::wstring(self, n)).parent_path() / name).wstring();
+}
+
+// Starts a program with a command line; it inherits our environment (TELVORA_HOME).
+inline HANDLE start(const std::wstring& program, const std::wstring& arguments) {
+    std::wstring line = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi))
+        return nullptr;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+// The exit code, or STILL_ACTIVE if it has not ended by the deadline (it is then stopped).
+inline DWORD finish(HANDLE process, DWORD deadlineMs = 30000) {
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process, deadlineMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process, &code);
+    else
+        TerminateProcess(process, 99);
+    CloseHandle(process);
+    return code;
+}
+
+} // namespace telvora_test

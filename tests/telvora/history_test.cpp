@@ -1,0 +1,160 @@
+// The account histories that TELVORA.dll keeps: what a fetch hands out, across loads of the
+// library, with two programs writing at once, and what never goes into the store.
+#include "tests/telvora/harness.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <regex>
+
+using namespace telvora_test;
+
+namespace {
+
+constexpr const char* own = "+49 170 1234567";
+constexpr const char* account = "+491701234567";
+
+// "2024-05-01 12:34:56, to +491517654321, text"
+std::smatch parse(const std::string& line) {
+    static const std::regex form(R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d), (to|from) (\+?\d+), (.*)$)");
+    std::smatch m;
+    std::regex_match(line, m, form);
+    return m;
+}
+
+class TelvoraHistory : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(library.ok()); }
+    // Each test starts with a fresh load: the last one's worker has let the library go.
+    void TearDown() override {
+        library.unload();
+        EXPECT_TRUE(waitFor([] { return !loaded(); }));
+    }
+    std::string fetch(Library& from, const char* number = own) {
+        EXPECT_EQ(from.transact(number, "1234", "", "", telvora::FetchHistory), 0);
+        return from.history();
+    }
+
+    ScratchHome home;
+    Library library;
+};
+
+TEST_F(TelvoraHistory, FetchShowsSentMessagesNewestFirstOneLineEach) {
+    EXPECT_EQ(fetch(library), "") << "a new account has no history";
+    EXPECT_EQ(library.getHistoryLength(), 0);
+
+    ASSERT_EQ(library.transact(own, "1234", "0151 7654321", "first"), 0);
+    // The same account typed without blanks.
+    ASSERT_EQ(library.transact("+491701234567", "1234", "+44 20 7946 0000", "second\r\nline"), 0);
+    std::string text = fetch(library);
+
+    EXPECT_EQ(library.getHistoryLength(), static_cast<int32_t>(text.size()));
+    EXPECT_FALSE(text.ends_with("\r\n"));
+    auto history = lines(text);
+    ASSERT_EQ(history.size(), 2u) << text;
+    auto newest = parse(history[0]), oldest = parse(history[1]);
+    ASSERT_FALSE(newest.empty()) << history[0];
+    ASSERT_FALSE(oldest.empty()) << history[1];
+    EXPECT_EQ(newest[2], "to");
+    EXPECT_EQ(newest[3], "+442079460000");
+    EXPECT_EQ(newest[4], "second  line") << "a line break in a message must not split its line";
+    EXPECT_EQ(oldest[3], "01517654321");
+    EXPECT_EQ(oldest[4], "first");
+    EXPECT_GE(newest[1], oldest[1]);
+}
+
+TEST_F(TelvoraHistory, DestinationReceivesTheMessageInItsOwnHistory) {
+    ASSERT_EQ(library.transact(own, "1234", "0151 7654321", "hello there"), 0);
+    auto history = lines(fetch(library, "01517654321"));
+    ASSERT_EQ(history.size(), 1u);
+    auto line = parse(history[0]);
+    ASSERT_FALSE(line.empty()) << history[0];
+    EXPECT_EQ(line[2], "from");
+    EXPECT_EQ(line[3], account);
+    EXPECT_EQ(line[4], "hello there");
+}
+
+TEST_F(TelvoraHistory, HistoryWrittenNeverExceedsTheLengthLastReported) {
+    ASSERT_EQ(library.transact(own, "1234", "0151 7654321", "short"), 0);
+    std::string first = fetch(library); // asks the length: the caller sizes its buffer by it
+    int32_t length = library.getHistoryLength();
+    ASSERT_EQ(length, static_cast<int32_t>(first.size()));
+
+    // Another fetch ends with a longer history before the caller fills its buffer.
+    ASSERT_EQ(library.transact(own, "1234", "0151 7654321", "a much longer message"), 0);
+    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    std::string buffer(static_cast<size_t>(length) + 2, '\x7f');
+    library.getHistory(buffer.data());
+    EXPECT_EQ(buffer.substr(0, length), first);
+    EXPECT_EQ(buffer[length], '\0');
+    EXPECT_EQ(buffer[length + 1], '\x7f') << "wrote past text + NUL";
+
+    // Asking again hands out the new history, newest first.
+    auto now = lines(library.history());
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_TRUE(now[0].ends_with("a much longer message"));
+}
+
+TEST_F(TelvoraHistory, HistoryOutlivesTheLibrary) {
+    ASSERT_EQ(library.transact(own, "1234", "0151 7654321", "before unloading"), 0);
+    library.unload();
+    ASSERT_TRUE(waitFor([] { return !loaded(); }));
+
+    Library again;
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.getHistoryLength(), 0) << "not a fresh load";
+    auto history = lines(fetch(again));
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(history[0].ends_with(", before unloading"));
+}
+
+TEST_F(TelvoraHistory, TwoProgramsWritingAtOnceLoseNothing) {
+    // Two processes send into the same account (and the same destination) at the same time.
+    const int each = 3;
+    std::wstring client = besideMe(L"telvora_client.exe");
+    HANDLE a = start(client, L"send \"+49 170 1234567\" 01517654321 3 writer-A");
+    HANDLE b = start(client, L"send +491701234567 01517654321 3 writer-B");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(finish(a), 0u);
+    EXPECT_EQ(finish(b), 0u);
+
+    for (const char* number : {own, "01517654321"}) {
+        SCOPED_TRACE(number);
+        auto history = lines(fetch(library, number));
+        ASSERT_EQ(history.size(), 2u * each);
+        std::vector<std::string> texts;
+        for (auto& line : history) {
+            auto m = parse(line);
+            ASSERT_FALSE(m.empty()) << line;
+            texts.push_back(m[4]);
+        }
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts, (std::vector<std::string>{"writer-A 1", "writer-A 2", "writer-A 3",
+                                                   "writer-B 1", "writer-B 2", "writer-B 3"}));
+    }
+}
+
+TEST_F(TelvoraHistory, NoPinOrProxyPasswordReachesTheStore) {
+    const char* pin = "PIN-8472-secret";
+    const char* proxyUser = "proxy-user-7731";
+    const char* proxyPassword = "proxy-pass-5519";
+    library.setProxy("proxy.example:8080", proxyUser, proxyPassword);
+    library.send(own, pin, "0151 7654321", "hello", telvora::SendMessage, nullptr);
+    ASSERT_EQ(library.waitForEnd(), 0);
+    library.setProxy("proxy.example:8080", proxyUser, proxyPassword);
+    library.send(own, pin, "", "", telvora::FetchHistory, nullptr);
+    ASSERT_EQ(library.waitForEnd(), 0);
+    std::string history = library.history();
+    ASSERT_NE(history.find("hello"), std::string::npos);
+
+    auto files = home.files();
+    ASSERT_FALSE(files.empty());
+    for (auto& [path, bytes] : files) {
+        for (const char* secret : {pin, proxyUser, proxyPassword})
+            EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << path;
+    }
+    for (const char* secret : {pin, proxyUser, proxyPassword})
+        EXPECT_EQ(history.find(secret), std::string::npos) << secret << " in the history";
+}
+
+} // namespace

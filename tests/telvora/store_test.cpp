@@ -1,0 +1,113 @@
+// The history store on its own: where it lives, which file names an account can produce, the
+// order and form of a fetched history, and two writers at once.
+#include "telvora/history_store.h"
+#include "tests/telvora/harness.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <thread>
+
+using namespace telvora_test;
+using telvora::Direction;
+using telvora::HistoryStore;
+
+namespace {
+
+SYSTEMTIME at(WORD hour, WORD minute) {
+    SYSTEMTIME t{};
+    t.wYear = 2024;
+    t.wMonth = 5;
+    t.wDay = 1;
+    t.wHour = hour;
+    t.wMinute = minute;
+    t.wSecond = 9;
+    return t;
+}
+
+TEST(TelvoraStore, LivesInTheRoamingApplicationDataFolderUnlessTelvoraHomeIsSet) {
+    SetEnvironmentVariableW(L"TELVORA_HOME", nullptr);
+    PWSTR appData = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &appData)));
+    std::wstring expected = std::wstring(appData) + L"\\TELVORA";
+    CoTaskMemFree(appData);
+    EXPECT_EQ(HistoryStore::defaultFolder(), expected);
+
+    ScratchHome home;
+    EXPECT_EQ(HistoryStore::defaultFolder(), home.path().wstring());
+}
+
+TEST(TelvoraStore, OnlyAnAccountNumberNamesAFileInTheFolder) {
+    HistoryStore store(L"C:\\store");
+    EXPECT_EQ(store.fileOf("+491701234567"), L"C:\\store\\history-+491701234567.txt");
+    EXPECT_EQ(store.fileOf("01517654321"), L"C:\\store\\history-01517654321.txt");
+    for (const char* text : {"", "..\\..\\evil", "12/../34", "C:\\x", "4917:stream", "CON",
+                             "49+170", "+", "1 2", "123456789012345678901234567890123"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(store.fileOf(text), L"");
+    }
+}
+
+TEST(TelvoraStore, LineHoldsTimeDirectionNumberAndTextOnOneLine) {
+    EXPECT_EQ(telvora::historyLine(at(7, 5), Direction::Sent, "+4915176", "Hi\r\nthere\tyou"),
+              "2024-05-01 07:05:09, to +4915176, Hi  there you");
+    EXPECT_EQ(telvora::historyLine(at(23, 59), Direction::Received, "0170", ""),
+              "2024-05-01 23:59:09, from 0170, ");
+}
+
+TEST(TelvoraStore, ReadGivesNewestFirstWithCrLfBetweenAndSkipsAnUnfinishedLine) {
+    ScratchHome home;
+    HistoryStore store(home.path().wstring());
+    std::string history = "left over";
+    ASSERT_TRUE(store.read("0170", history));
+    EXPECT_EQ(history, "") << "an account without a file has an empty history";
+
+    ASSERT_TRUE(store.append("0170", "one"));
+    ASSERT_TRUE(store.append("0170", "two"));
+    ASSERT_TRUE(store.append("0170", ""));
+    ASSERT_TRUE(store.append("0170", "four"));
+    ASSERT_TRUE(store.read("0170", history));
+    EXPECT_EQ(history, "four\r\n\r\ntwo\r\none");
+
+    // A line cut short (a full disk, a lost power) is neither shown nor glued to the next one.
+    {
+        std::ofstream file(home.path() / "history-0170.txt", std::ios::binary | std::ios::app);
+        file << "cut sh";
+    }
+    ASSERT_TRUE(store.read("0170", history));
+    EXPECT_EQ(history, "four\r\n\r\ntwo\r\none");
+    ASSERT_TRUE(store.append("0170", "five"));
+    ASSERT_TRUE(store.read("0170", history));
+    EXPECT_EQ(history, "five\r\ncut sh\r\nfour\r\n\r\ntwo\r\none");
+}
+
+TEST(TelvoraStore, TwoWritersAtOnceKeepEveryLineWhole) {
+    ScratchHome home;
+    const int each = 300;
+    auto writer = [&](char tag, bool& ok) {
+        // A store of its own per writer: its own file handles, as in another process.
+        HistoryStore store(home.path().wstring());
+        ok = true;
+        for (int i = 0; i < each; ++i)
+            ok = store.append("0170", std::string(40, tag) + " " + std::to_string(i)) && ok;
+    };
+    bool okA = false, okB = false;
+    std::thread a(writer, 'a', std::ref(okA)), b(writer, 'b', std::ref(okB));
+    a.join();
+    b.join();
+    EXPECT_TRUE(okA);
+    EXPECT_TRUE(okB);
+
+    std::string history;
+    ASSERT_TRUE(HistoryStore(home.path().wstring()).read("0170", history));
+    auto all = lines(history);
+    ASSERT_EQ(all.size(), 2u * each);
+    int nextA = each - 1, nextB = each - 1; // newest first: each writer's lines count down
+    for (auto& line : all) {
+        char tag = line.empty() ? '?' : line[0];
+        int& next = tag == 'a' ? nextA : nextB;
+        ASSERT_EQ(line, std::string(40, tag) + " " + std::to_string(next)) << "torn or lost";
+        --next;
+    }
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// TELVORA.dll driven directly: transaction statuses, progress, refusal of a second send,
+// rejected input, and unloading or ending the process in the middle of a transaction.
+#include "tests/telvora/harness.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace telvora_test;
+
+namespace {
+
+constexpr const char* own = "+49 170 1234567";
+constexpr const char* destination = "+49 151 7654321";
+
+class TelvoraTransaction : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(library.ok()) << "TELVORA.dll or one of its entry points is missing";
+    }
+    // Each test starts with a fresh load: the last one's worker has let the library go.
+    void TearDown() override {
+        library.unload();
+        // The worker of a last transaction releases the library as it ends.
+        EXPECT_TRUE(waitFor([] { return !loaded(); })) << "the library stays loaded";
+    }
+
+    // Every status seen, each change once, from TELVORA_Send to the end of the transaction.
+    std::vector<int32_t> statusesOf(int32_t kind) {
+        library.setProxy("", "", "");
+        library.send(own, "1234", destination, "hello", kind, nullptr);
+        std::vector<int32_t> seen{library.getSendStat()};
+        waitFor([&] {
+            int32_t now = library.getSendStat();
+            if (now != seen.back())
+                seen.push_back(now);
+            return now == 0 || now == -1;
+        });
+        return seen;
+    }
+
+    ScratchHome home;
+    Library library;
+};
+
+// A progress bar of the test's own thread, for the library to move.
+class ProgressBarWindow {
+  public:
+    ProgressBarWindow() {
+        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&icc);
+        hwnd = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(hwnd, PBM_SETRANGE32, 0, 100);
+    }
+    ~ProgressBarWindow() { DestroyWindow(hwnd); }
+    int position() const { return static_cast<int>(SendMessageW(hwnd, PBM_GETPOS, 0, 0)); }
+    HWND hwnd;
+};
+
+TEST_F(TelvoraTransaction, StatusIsZeroBeforeAnyTransaction) {
+    EXPECT_EQ(library.getSendStat(), 0);
+    EXPECT_EQ(library.getHistoryLength(), 0);
+}
+
+TEST_F(TelvoraTransaction, SendGoesThroughEachStageInOrder) {
+    // The first status is read right after TELVORA_Send returned: the transaction runs on.
+    EXPECT_EQ(statusesOf(telvora::SendMessage), (std::vector<int32_t>{1, 2, 3, 0}));
+}
+
+TEST_F(TelvoraTransaction, FetchGoesThroughEachStageInOrder) {
+    EXPECT_EQ(statusesOf(telvora::FetchHistory), (std::vector<int32_t>{1, 2, 3, 0}));
+}
+
+TEST_F(TelvoraTransaction, ProgressBarClimbsToHundredOnSuccess) {
+    ProgressBarWindow bar;
+    SendMessageW(bar.hwnd, PBM_SETPOS, 40, 0);
+    library.setProxy("", "", "");
+    library.send(own, "1234", destination, "hello", telvora::SendMessage, bar.hwnd);
+    std::vector<int> positions;
+    waitFor([&] {
+        positions.push_back(bar.position());
+        return library.getSendStat() == 0 || library.getSendStat() == -1;
+    });
+    ASSERT_EQ(library.getSendStat(), 0);
+    pumpPending(); // the last posts arrive before status 0 is set; run them
+    EXPECT_EQ(bar.position(), 100);
+    // It starts again from 0 and never goes back on its way up.
+    auto climb = std::find(positions.begin(), positions.end(), 0);
+    ASSERT_NE(climb, positions.end()) << "the bar was not reset at the start";
+    EXPECT_TRUE(std::is_sorted(climb, positions.end()));
+    EXPECT_GT(std::count_if(climb, positions.end(), [](int p) { return p > 0 && p < 100; }), 0)
+        << "no progress between start and end";
+}
+
+TEST_F(TelvoraTransaction, HandleThatIsNoLongerAWindowIsLeftAlone) {
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    DestroyWindow(gone);
+    EXPECT_EQ(library.transact(own, "1234", destination, "hello", telvora::SendMessage, gone), 0);
+    EXPECT_EQ(library.transact(own, "1234", destination, "hello", telvora::SendMessage,
+                               reinterpret_cast<HWND>(static_cast<INT_PTR>(0x12345))),
+              0);
+}
+
+TEST_F(TelvoraTransaction, SecondSendWhileOneRunsIsRefusedAndTheFirstRunsOn) {
+    ProgressBarWindow firstBar, secondBar;
+    SendMessageW(secondBar.hwnd, PBM_SETPOS, 33, 0);
+    library.setProxy("", "", "");
+    library.send(own, "1234", destination, "first", telvora::SendMessage, firstBar.hwnd);
+    ASSERT_TRUE(waitFor([&] { return library.getSendStat() == 2; }));
+
+    // A request that would fail at once if it were taken: a malformed proxy and a bad number.
+    library.setProxy("no port", "", "");
+    library.send("not a number", "", destination, "second", telvora::SendMessage, secondBar.hwnd);
+    EXPECT_EQ(library.getSendStat(), 2) << "the caller sees the running transaction";
+    library.setProxy("", "", "");
+
+    EXPECT_EQ(library.waitForEnd(), 0);
+    pumpPending();
+    EXPECT_EQ(firstBar.position(), 100);
+    EXPECT_EQ(secondBar.position(), 33) << "the refused request's bar was moved";
+
+    // Only the first message was delivered; the library takes the next transaction again.
+    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    auto history = lines(library.history());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_NE(history[0].find("first"), std::string::npos);
+}
+
+struct BadInput {
+    const char* name;
+    const char* own;
+    const char* pin;
+    const char* destination;
+    int32_t kind;
+    const char* proxy;
+};
+
+const BadInput badInputs[] = {
+    {"own number with letters", "+49 17O 1234567", "1234", destination, 0, ""},
+    {"own number as a word", "abc", "1234", destination, 0, ""},
+    {"own number empty", "", "1234", destination, 0, ""},
+    {"own number with a plus inside", "49+1701234567", "1234", destination, 0, ""},
+    {"own number too short", "12", "1234", destination, 0, ""},
+    {"own number bad on a fetch", "abc", "1234", "", 1, ""},
+    {"PIN empty", own, "", destination, 0, ""},
+    {"PIN blank", own, "   ", destination, 0, ""},
+    {"PIN empty on a fetch", own, "", "", 1, ""},
+    {"destination with letters", own, "1234", "0151 76543x1", 0, ""},
+    {"destination empty", own, "1234", "", 0, ""},
+    {"destination two plus signs", own, "1234", "++49151", 0, ""},
+    {"request kind unknown", own, "1234", destination, 2, ""},
+    {"proxy without port", own, "1234", destination, 0, "proxy.example"},
+    {"proxy with empty port", own, "1234", destination, 0, "proxy.example:"},
+    {"proxy without host", own, "1234", destination, 0, ":8080"},
+    {"proxy port zero", own, "1234", destination, 0, "proxy.example:0"},
+    {"proxy port too big", own, "1234", destination, 0, "proxy.example:65536"},
+    {"proxy port not a number", own, "1234", destination, 0, "proxy.example:80a"},
+    {"proxy with two ports", own, "1234", destination, 0, "proxy.example:80:81"},
+    {"proxy host with a blank", own, "1234", destination, 0, "proxy example:8080"},
+    {"proxy malformed on a fetch", own, "1234", "", 1, "proxy.example"},
+};
+
+TEST_F(TelvoraTransaction, EachBadInputFailsTheTransactionAndDeliversNothing) {
+    for (const BadInput& c : badInputs) {
+        SCOPED_TRACE(c.name);
+        library.setProxy(c.proxy, "", "");
+        library.send(c.own, c.pin, c.destination, "never delivered", c.kind, nullptr);
+        EXPECT_EQ(library.waitForEnd(), -1);
+        EXPECT_TRUE(home.files().empty()) << "something was delivered";
+    }
+}
+
+TEST_F(TelvoraTransaction, WellFormedProxiesAreAccepted) {
+    const char* proxies[][3] = {
+        {"proxy.example:8080", "user", "password"},
+        {" 10.0.0.1:3128 ", "", ""},
+        {"[::1]:3128", "", "password without a user"},
+    };
+    for (auto& proxy : proxies) {
+        SCOPED_TRACE(proxy[0]);
+        library.setProxy(proxy[0], proxy[1], proxy[2]);
+        library.send(own, "1234", destination, "through a proxy", 0, nullptr);
+        EXPECT_EQ(library.waitForEnd(), 0);
+    }
+}
+
+TEST_F(TelvoraTransaction, ProxyTextsAreCopiedNotKept) {
+    // The caller's texts live only for the call: change them before the transaction reads them.
+    char server[] = "proxy:8080";
+    library.setProxy(server, "", "");
+    server[5] = '?';
+    library.send(own, "1234", destination, "hello", 0, nullptr);
+    EXPECT_EQ(library.waitForEnd(), 0);
+}
+
+TEST_F(TelvoraTransaction, UnloadingDuringATransactionWaitsForItsEnd) {
+    library.setProxy("", "", "");
+    library.send(own, "1234", destination, "sent while unloading", 0, nullptr);
+    library.unload();
+    EXPECT_TRUE(loaded()) << "unloaded under the running worker";
+    // The worker finishes the send (it lands in the store), then lets the library go.
+    EXPECT_TRUE(waitFor([] { return !loaded(); }));
+    bool delivered = false;
+    for (auto& [path, bytes] : home.files())
+        delivered = delivered || bytes.find("sent while unloading") != std::string::npos;
+    EXPECT_TRUE(delivered);
+}
+
+TEST_F(TelvoraTransaction, RepeatedLoadsAndTransactionsLeakNoHandles) {
+    auto cycle = [&] {
+        Library again;
+        ASSERT_TRUE(again.ok());
+        EXPECT_EQ(again.transact(own, "1234", destination, "hello"), 0);
+        EXPECT_EQ(again.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+        again.history();
+    };
+    library.unload();
+    cycle(); // the first one may set up what the process keeps anyway
+    ASSERT_TRUE(waitFor([] { return !loaded(); }));
+    DWORD before = 0, after = 0;
+    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
+    for (int i = 0; i < 3; ++i) {
+        cycle();
+        ASSERT_TRUE(waitFor([] { return !loaded(); }));
+    }
+    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
+    EXPECT_LE(after, before);
+}
+
+TEST(TelvoraProcessEnd, EndingTheProcessInEachStageIsClean) {
+    ScratchHome home;
+    for (int32_t stage : {1, 2, 3}) {
+        SCOPED_TRACE(stage);
+        HANDLE client =
+            start(besideMe(L"telvora_client.exe"), L"exit-at " + std::to_wstring(stage));
+        ASSERT_NE(client, nullptr);
+        // 7: the client's own exit; a crash or a hang at exit shows as another code.
+        EXPECT_EQ(finish(client), 7u);
+    }
+    // Whatever the store holds is whole lines.
+    for (auto& [path, bytes] : home.files())
+        EXPECT_TRUE(bytes.empty() || bytes.ends_with("\r\n")) << path;
+}
+
+} // namespace
