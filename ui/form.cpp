@@ -40,6 +40,13 @@ Form::Form(const FormDesc& d, Form* owner) : font_(d.font), hint_(d.hint) {
     int x = d.position ? d.position->x : CW_USEDEFAULT;
     int y = d.position ? d.position->y : CW_USEDEFAULT;
     owner_ = owner ? owner->handle() : nullptr;
+    if (d.centerOnOwner) {
+        RECT around;
+        if (!owner_ || !GetWindowRect(owner_, &around))
+            SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
+        x = (around.left + around.right - (frame.right - frame.left)) / 2;
+        y = (around.top + around.bottom - (frame.bottom - frame.top)) / 2;
+    }
     std::wstring caption(d.caption);
     CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(), style, x, y,
                     frame.right - frame.left, frame.bottom - frame.top, owner_, nullptr,
@@ -116,11 +123,24 @@ void Form::close() {
 void Form::onCloseRequest() {
     if (closeAction == CloseAction::Hide)
         hide();
-    else {
-        if (modal_ && owner_)
-            EnableWindow(owner_, TRUE);
-        DestroyWindow(hwnd_);
-    }
+    else
+        unload(UnloadMode::CloseButton);
+}
+
+bool Form::unload(UnloadMode mode) {
+    if (!hwnd_)
+        return true;
+    bool cancel = false;
+    if (OnQueryUnload)
+        OnQueryUnload(cancel, mode);
+    if (cancel)
+        return false;
+    if (!hwnd_) // the handler unloaded it already
+        return true;
+    if (modal_ && owner_)
+        EnableWindow(owner_, TRUE);
+    DestroyWindow(hwnd_);
+    return true;
 }
 
 void Form::focusFirstControl() {

@@ -18,6 +18,7 @@ class Timer;
 struct FormDesc {
     std::wstring_view caption;
     std::optional<POINT> position; // the window's top-left on screen; none: the system chooses
+    bool centerOnOwner = false;    // centred on its owner (on the screen without one)
     int clientWidth = 0;
     int clientHeight = 0;
     bool minimizeBox = true;
@@ -31,6 +32,8 @@ class Form {
     // The title-bar close button: hide the window (it stays with all it holds) or close it
     // (destroy it). A program ends when its last form is destroyed.
     enum class CloseAction { Hide, Destroy };
+    // Why a form is being unloaded, as its QueryUnload is told.
+    enum class UnloadMode { CloseButton, Code };
 
     Form(const FormDesc& desc, Form* owner = nullptr);
     Form(const Form&) = delete;
@@ -59,6 +62,11 @@ class Form {
     void showModal();
     // As the title-bar close button does.
     void close();
+    // Destroys the window unless OnQueryUnload cancels; true if it did.
+    bool unload(UnloadMode mode = UnloadMode::Code);
+
+    // Asked before the form is unloaded (close button or unload()); may set cancel.
+    std::function<void(bool& cancel, UnloadMode mode)> OnQueryUnload;
 
   protected:
     // Messages the form does not handle itself; the default procedure by default.

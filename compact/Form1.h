@@ -1,0 +1,50 @@
+// The compact program's main window: account, destination and text, the status line, the
+// commands and the two one-second status polls. Closing it ends the program.
+#pragma once
+
+#include "gateway/telvora.h"
+#include "ui/button.h"
+#include "ui/edit.h"
+#include "ui/form.h"
+#include "ui/form_instance.h"
+#include "ui/label.h"
+#include "ui/progress_bar.h"
+#include "ui/timer.h"
+
+class TForm1 : public ui::Form {
+  public:
+    TForm1();
+
+    ui::TEdit* txtUSER;
+    ui::TEdit* txtPASS;
+    ui::TLabel* Label1;
+    ui::TLabel* Label2;
+    ui::TEdit* txtTEL;
+    ui::TLabel* Label3;
+    ui::TMemo* txtSMS;
+    ui::TLabel* Label4;
+    ui::TButton* CmdSEND;
+    ui::TLabel* lblStatus;
+    ui::TButton* CmdProxy;
+    ui::TButton* CmdGetHistory;
+    ui::TButton* CmdAbout;
+    ui::TProgressBar* ProgressBar1;
+    ui::Timer* TimerInfo;
+    ui::Timer* TimerHistory;
+
+    void CmdSEND_Click();       // Send
+    void CmdGetHistory_Click(); // Get History
+    void CmdProxy_Click();      // Proxy Settings
+    void CmdAbout_Click();      // About
+    void TimerInfo_Timer();     // the send poll
+    void TimerHistory_Timer();  // the history poll
+    void Form_QueryUnload(bool& cancel, UnloadMode mode);
+
+  private:
+    void startTransaction(telvora::RequestKind kind, ui::Timer& poll);
+    void showStage(int32_t status, const wchar_t* workingText);
+    void finish(ui::Timer& poll, const wchar_t* statusText);
+    void fetchHistory();
+};
+
+extern ui::FormInstance<TForm1> Form1;

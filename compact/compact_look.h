@@ -1,0 +1,16 @@
+// What both windows of smsdesk-compact share: their font and the credit texts.
+#pragma once
+
+#include "ui/fonts.h"
+#include "ui/twips.h"
+
+// "MS Sans Serif", 8.25 points, at this screen's pixels per inch.
+inline HFONT compactFont() {
+    return ui::font(L"MS Sans Serif", ui::pointsToPixels(8.25));
+}
+
+#define COMPACT_CREDIT L"by the smsdesk developers, https://smsdesk.example.org"
+
+inline constexpr const wchar_t* kApplicationTitle = L"smsdesk-compact";
+inline constexpr const wchar_t* kMainCaption = L"TELVORA v1.4  [" COMPACT_CREDIT L"]";
+inline constexpr const wchar_t* kCreditHint = L"Telvora SMS example " COMPACT_CREDIT;

@@ -1,0 +1,20 @@
+// Program entry of smsdesk-compact: the main window and the event loop, nothing else. An
+// error that escapes a handler is shown in the error box and ends the program.
+#include "compact/Form1.h"
+#include "compact/compact_look.h"
+#include "ui/application.h"
+#include "ui/error_box.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    ui::Application& app = ui::Application::instance();
+    app.title = kApplicationTitle;
+    app.onException = ui::showErrorAndEnd;
+    try {
+        app.initialize();
+        Form1->show();
+        // Ends when no window is left: the main window has closed.
+        return app.run();
+    } catch (...) {
+        ui::showErrorAndEnd(std::current_exception());
+    }
+}

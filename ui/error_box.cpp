@@ -1,0 +1,55 @@
+#include "ui/error_box.h"
+
+#include "ui/application.h"
+#include "ui/form.h"
+#include "ui/system_message.h"
+#include "ui/text.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <new>
+#include <system_error>
+
+namespace ui {
+namespace {
+// While the box is up its own message loop runs: timers of our forms would go on calling
+// handlers (and the library) behind it. Their ticks are dropped instead.
+LRESULT CALLBACK dropFormTimers(int code, WPARAM wParam, LPARAM lParam) {
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_TIMER && msg->hwnd &&
+        Form::fromHandle(msg->hwnd))
+        msg->message = WM_NULL;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+} // namespace
+
+std::wstring describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return systemMessage(ERROR_NOT_ENOUGH_MEMORY);
+    } catch (const std::system_error& e) {
+        if (e.code().category() == std::system_category())
+            return systemMessage(static_cast<DWORD>(e.code().value()));
+        return fromLibraryText(e.what(), strlen(e.what()));
+    } catch (const std::exception& e) {
+        return fromLibraryText(e.what(), strlen(e.what()));
+    } catch (...) {
+        return systemMessage(ERROR_INTERNAL_ERROR);
+    }
+}
+
+void showErrorAndEnd(std::exception_ptr error) {
+    static bool ending = false;
+    if (ending) // an error while the box is up: the process is ending anyway
+        ExitProcess(kErrorBoxExitCode);
+    ending = true;
+    SetWindowsHookExW(WH_GETMESSAGE, dropFormTimers, nullptr, GetCurrentThreadId());
+    // Task-modal without an owner: every window of the program is disabled behind the box.
+    MessageBoxW(nullptr, describe(error).c_str(), Application::instance().title.c_str(),
+                MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    ExitProcess(kErrorBoxExitCode);
+}
+
+} // namespace ui

@@ -1,0 +1,20 @@
+// The policy of the compact program for an error that escapes a handler: its description in
+// the platform's words in a message box, then the process ends. Set it as
+// Application::onException.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace ui {
+
+// The exit code of a process ended by the error box.
+inline constexpr unsigned kErrorBoxExitCode = 1;
+
+// The text the box shows: the system's words for memory and system errors, the message of
+// any other exception (made from ANSI text).
+std::wstring describe(std::exception_ptr error);
+
+[[noreturn]] void showErrorAndEnd(std::exception_ptr error);
+
+} // namespace ui

@@ -1,0 +1,36 @@
+// One program-wide instance of a form, made from its description at its first use, as
+// `Form2->TxtProxServer` reads a field of a form that may not be loaded yet.
+#pragma once
+
+#include <memory>
+
+namespace ui {
+
+template <typename T> class FormInstance {
+  public:
+    // Loads the form (hidden) if it is not loaded. A form whose window was destroyed is
+    // replaced by a fresh one: what it held is gone, as after unloading.
+    T& get() {
+        if (form_ && !form_->handle())
+            form_.reset(); // none of its handlers runs any more: its window is gone
+        if (!form_)
+            form_ = std::make_unique<T>();
+        return *form_;
+    }
+    T* operator->() { return &get(); }
+    T& operator*() { return get(); }
+
+    bool loaded() const { return form_ && form_->handle(); }
+
+    // Unload: destroys the window, if the form's QueryUnload lets it. The object itself goes
+    // at the next use, so that a handler of it that is still running is not cut short.
+    void unload() {
+        if (loaded())
+            form_->unload();
+    }
+
+  private:
+    std::unique_ptr<T> form_;
+};
+
+} // namespace ui
