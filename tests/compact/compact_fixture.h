@@ -1,0 +1,54 @@
+// smsdesk-compact's real windows against the fake library: the main window loaded and shown
+// for each test, the proxy window left to load at its first use.
+#pragma once
+
+#include "compact/Form1.h"
+#include "compact/Form2.h"
+#include "tests/support/ui_test.h"
+#include "ui/error_box.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class CompactTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static bool initialized = false;
+        if (!initialized) {
+            ui::Application::instance().initialize();
+            initialized = true;
+        }
+        // The program's policy ends the process; here each error is kept as its box would
+        // show it.
+        ui::Application::instance().onException = [this](std::exception_ptr error) {
+            errors.push_back(ui::describe(error));
+        };
+        Fake_Reset();
+        Form1->show();
+        ASSERT_TRUE(uitest::waitFor([] { return IsWindowVisible(Form1->handle()) != FALSE; }));
+    }
+
+    void TearDown() override {
+        Form1.unload(); // its QueryUnload unloads the proxy window
+        EXPECT_FALSE(Form2.loaded());
+        ui::Application::instance().onException = nullptr;
+    }
+
+    // Proxy Settings: runs inside() while the proxy window is shown modally; returns once the
+    // modal display has ended.
+    void withProxyWindow(std::function<void()> inside) {
+        bool ran = false;
+        uitest::whenReady([] { return Form2.loaded() && Form2->visible(); },
+                          [&] {
+                              inside();
+                              ran = true;
+                          });
+        // Posted: the click's handler runs the modal loop from the test's own loop.
+        PostMessageW(Form1->CmdProxy->handle(), BM_CLICK, 0, 0);
+        ASSERT_TRUE(uitest::waitFor([&] { return ran && !(Form2.loaded() && Form2->visible()); }));
+    }
+
+    std::vector<std::wstring> errors;
+};

@@ -1,0 +1,186 @@
+// smsdesk-compact as a user starts it: alone in a folder, with the fake library, a library
+// without About, a TELVORA.dll that is no library, or none at all.
+#include "tests/driver/driver.h"
+#include "ui/error_box.h"
+#include "ui/system_message.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace driver;
+
+namespace {
+
+const std::wstring kMainCaption = L"TELVORA v1.4  [";
+
+enum class Library { None, Fake, WithoutAbout, NotALibrary };
+
+std::wstring testName() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '-';
+    return std::wstring(name.begin(), name.end());
+}
+
+// The program started in a scratch folder of its own, with the library (if any) beside it
+// and the fake's call log in the same folder.
+struct Started {
+    Scratch scratch{testName()};
+    std::unique_ptr<Process> process;
+
+    explicit Started(Library library, Environment environment = {}) {
+        std::wstring exe = scratch.copy(COMPACT_PATH);
+        if (library == Library::Fake)
+            scratch.copy(FAKE_PATH, L"TELVORA.dll");
+        if (library == Library::WithoutAbout)
+            scratch.copy(FAKE_WITHOUT_ABOUT_PATH, L"TELVORA.dll");
+        if (library == Library::NotALibrary)
+            std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.dll"))) << "not a library";
+        environment.emplace_back(L"FAKE_TELVORA_LOG", logPath());
+        process = std::make_unique<Process>(exe, scratch.path(), L"", environment);
+    }
+    ~Started() { process.reset(); } // the program ends before its folder goes
+
+    std::wstring logPath() const { return scratch.file(L"calls.log"); }
+    std::string log() const {
+        std::ifstream in(std::filesystem::path(logPath()), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    HWND mainWindow() const {
+        return process->waitForWindow(
+            [](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, kMainCaption); });
+    }
+    HWND proxyWindow(bool visible) const {
+        return process->waitForWindow([visible](HWND w) {
+            return (IsWindowVisible(w) != FALSE) == visible && text(w) == L"Proxy Settings";
+        });
+    }
+};
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", c);
+        out += two;
+    }
+    return out;
+}
+
+} // namespace
+
+// Without the library the program starts as usual and the proxy window works; the library is
+// first needed by About.
+TEST(CompactProcess, WithoutTheLibraryTheWindowsWorkUntilTheLibraryIsNeeded) {
+    Started run(Library::None);
+    HWND main = run.mainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(run.process->waitForInputIdle());
+    ASSERT_TRUE(roundTrip(main));
+    EXPECT_EQ(run.process->messageBox(), nullptr);
+    EXPECT_TRUE(findChild(main, L"Edit", L"+40 712345678"));
+    EXPECT_TRUE(
+        findChild(main, L"Edit", L"Eu sunt un SMS trimis cu TELVORA  :)  ma \r\nvezi ?\r\n"));
+
+    press(findChild(main, L"Button", L"Proxy Settings"));
+    HWND proxy = run.proxyWindow(true);
+    ASSERT_TRUE(proxy);
+    EXPECT_FALSE(IsWindowEnabled(main));
+    press(findChild(proxy, L"Button", L"Ok"));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindowVisible(proxy); }));
+    ASSERT_TRUE(roundTrip(main));
+    EXPECT_TRUE(IsWindow(proxy)) << "Ok hides the proxy window";
+    EXPECT_TRUE(IsWindowEnabled(main));
+    EXPECT_TRUE(run.process->running());
+    EXPECT_EQ(run.process->messageBox(), nullptr);
+
+    // Closing the main window with the proxy window loaded and hidden ends the program.
+    close(main);
+    EXPECT_EQ(run.process->waitForExit(), 0u);
+}
+
+// A binding error shows the error box at the call that needs the library; OK ends the program.
+TEST(CompactProcess, ABindingErrorShowsTheErrorBoxAndEndsTheProgram) {
+    const std::wstring missing = L"TELVORA.dll: " + ui::systemMessage(ERROR_MOD_NOT_FOUND);
+    const struct {
+        const char* what;
+        Library library;
+        const wchar_t* button;
+        std::wstring message;
+    } cases[] = {
+        {"no library, About", Library::None, L"About", missing},
+        {"no library, the first Send", Library::None, L"Send", missing},
+        {"no library, the first Get History", Library::None, L"Get History", missing},
+        {"a library without TELVORA_About", Library::WithoutAbout, L"About",
+         L"TELVORA_About in TELVORA.dll: " + ui::systemMessage(ERROR_PROC_NOT_FOUND)},
+        {"a TELVORA.dll that is no library", Library::NotALibrary, L"About",
+         ui::systemMessage(ERROR_BAD_EXE_FORMAT)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started run(c.library);
+        HWND main = run.mainWindow();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(run.process->waitForInputIdle());
+        HWND send = findChild(main, L"Button", L"Send");
+        HWND history = findChild(main, L"Button", L"Get History");
+
+        press(findChild(main, L"Button", c.button));
+        HWND box = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (box = run.process->messageBox()) != nullptr; }));
+        MessageBoxContent content = readMessageBox(box);
+        EXPECT_EQ(content.caption, L"smsdesk-compact");
+        EXPECT_EQ(content.text, c.message);
+        EXPECT_EQ(content.buttons, std::vector<std::wstring>{L"OK"});
+        EXPECT_STREQ(iconName(content.icon), iconName(Icon::Error));
+        bool transaction = std::wstring(c.button) != L"About";
+        // Send and Get History reach the library after both buttons are disabled.
+        EXPECT_EQ(IsWindowEnabled(send) == FALSE, transaction);
+        EXPECT_EQ(IsWindowEnabled(history) == FALSE, transaction);
+        EXPECT_TRUE(run.process->running());
+
+        press(findChild(box, L"Button", L"OK"));
+        EXPECT_EQ(run.process->waitForExit(), ui::kErrorBoxExitCode);
+        EXPECT_EQ(run.log(), "");
+    }
+    // What the not-a-library box says names no file.
+    EXPECT_EQ(ui::systemMessage(ERROR_BAD_EXE_FORMAT).find(L"TELVORA"), std::wstring::npos);
+}
+
+TEST(CompactProcess, SendsAMessageEndToEndWithTheLibrary) {
+    Started run(Library::Fake, {{L"FAKE_TELVORA_STATUSES", L"1,3,0"}});
+    HWND main = run.mainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(run.process->waitForInputIdle());
+    EXPECT_EQ(run.log(), "") << "start-up called the library";
+    HWND progressBar = nullptr;
+    for (HWND child : children(main))
+        if (className(child) == L"msctls_progress32")
+            progressBar = child;
+    ASSERT_TRUE(progressBar);
+
+    press(findChild(main, L"Button", L"Send"));
+    ASSERT_TRUE(waitUntil([&] { return findChild(main, L"Static", L"OK All done.") != nullptr; }))
+        << "no success text";
+    EXPECT_TRUE(IsWindowEnabled(findChild(main, L"Button", L"Send")));
+    std::string send = "TELVORA_Send|" + hex("+40 712345678") + "|" + hex("kolopina") + "|" +
+                       hex("+40 712345678") + "|" +
+                       hex("Eu sunt un SMS trimis cu TELVORA  :)  ma \r\nvezi ?\r\n") + "|0|" +
+                       std::to_string(reinterpret_cast<intptr_t>(progressBar));
+    EXPECT_EQ(run.log(), "TELVORA_SetProxy|||\n" + send +
+                             "\nTELVORA_GETSendStat\nTELVORA_GETSendStat\nTELVORA_GETSendStat\n");
+    EXPECT_EQ(run.process->messageBox(), nullptr);
+
+    close(main);
+    EXPECT_EQ(run.process->waitForExit(), 0u);
+    EXPECT_EQ(run.log().find("TELVORA_About"), std::string::npos);
+}
