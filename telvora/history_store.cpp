@@ -2,38 +2,49 @@
 // came (oldest first), each line ending in CR LF and already in the form the history shows.
 // Appending is then one write, and a fetch only reverses the order of the lines.
 //
-// Two programs may use the store at once: every write holds an exclusive lock on the file and
-// every read a shared one (LockFileEx), so lines never interleave or overwrite each other.
+// Two programs may use the store at once. Writers take turns: each holds an exclusive lock
+// (LockFileEx) on one byte far beyond any data while it appends, so lines never interleave or
+// overwrite each other. Readers take no lock, so they never wait for a writer nor are refused
+// by one (locked bytes cannot be read on Windows): a line is appended in a single write, and a
+// last line without its CR LF is taken as still being written and left out.
 // Texts are kept as the bytes that reached the library (the system's ANSI code page).
 #include "telvora/history_store.h"
 
 #include <shlobj.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace telvora {
 namespace {
 
-// Holds a lock on a whole file (every byte it has or will have) while it lives.
-class FileLock {
+// The writers' turn: an exclusive lock on the file's last possible byte, which never holds
+// data. Released on unlock, or by the system when a writer's process ends.
+class WriterTurn {
   public:
-    FileLock(HANDLE file, bool exclusive) : file_(file) {
-        OVERLAPPED at{};
-        locked_ =
-            LockFileEx(file_, exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD, MAXDWORD, &at);
+    explicit WriterTurn(HANDLE file) : file_(file) {
+        OVERLAPPED at = sentinel();
+        locked_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
     }
-    ~FileLock() {
+    ~WriterTurn() {
         if (locked_) {
-            OVERLAPPED at{};
-            UnlockFileEx(file_, 0, MAXDWORD, MAXDWORD, &at);
+            OVERLAPPED at = sentinel();
+            UnlockFileEx(file_, 0, 1, 0, &at);
         }
     }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
+    WriterTurn(const WriterTurn&) = delete;
+    WriterTurn& operator=(const WriterTurn&) = delete;
     explicit operator bool() const { return locked_ != FALSE; }
 
   private:
+    static OVERLAPPED sentinel() {
+        OVERLAPPED at{};
+        at.Offset = MAXDWORD - 1;
+        at.OffsetHigh = MAXDWORD >> 1;
+        return at;
+    }
     HANDLE file_;
     BOOL locked_;
 };
@@ -66,24 +77,13 @@ std::wstring fullPath(const std::wstring& path) {
     return n > 0 && n < MAX_PATH ? std::wstring(full, n) : path;
 }
 
-bool readAll(HANDLE file, std::string& bytes) {
-    LARGE_INTEGER size{};
-    // A history far beyond this is not something a text area can show anyway.
-    if (!GetFileSizeEx(file, &size) || size.QuadPart > 256 * 1024 * 1024)
-        return false;
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD got = 0;
-        if (!ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got,
-                      nullptr))
-            return false;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    bytes.resize(done);
-    return true;
+// Reads size bytes at a position, into a buffer of the caller's.
+bool readAt(HANDLE file, uint64_t position, char* buffer, size_t size) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD got = 0;
+    return ReadFile(file, buffer, static_cast<DWORD>(size), &got, &at) && got == size;
 }
 
 // True when the file is empty or its last line is complete. A line is written in one call,
@@ -100,6 +100,24 @@ bool endsWithLineBreak(HANDLE file) {
     DWORD got = 0;
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
            ReadFile(file, last, 2, &got, nullptr) && got == 2 && last[0] == '\r' && last[1] == '\n';
+}
+
+// The first LF from p on, or end. Eight bytes at a time (a byte of w ^ "\n\n..." is zero where
+// w has an LF): far quicker on long histories than the C runtime's memchr, which on some
+// systems walks byte by byte.
+const char* nextLineFeed(const char* p, const char* end) {
+    constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080, lf = ones * '\n';
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        uint64_t x = w ^ lf;
+        if ((x - ones) & ~x & highs)
+            break;
+        p += 8;
+    }
+    while (p < end && *p != '\n')
+        ++p;
+    return p;
 }
 
 } // namespace
@@ -161,8 +179,8 @@ bool HistoryStore::append(std::string_view account, std::string_view line) {
                           FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;
-    FileLock lock(file.get(), true);
-    if (!lock)
+    WriterTurn turn(file.get());
+    if (!turn)
         return false;
 
     std::string record;
@@ -189,46 +207,69 @@ bool HistoryStore::read(std::string_view account, std::string& history) const {
         // No file yet: an account that has no messages.
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     }
-    std::string bytes;
-    {
-        FileLock lock(file.get(), false);
-        if (!lock || !readAll(file.get(), bytes))
-            return false;
-    }
+    LARGE_INTEGER fileSize{};
+    // A history far beyond this is not something a text area can show anyway.
+    if (!GetFileSizeEx(file.get(), &fileSize) || fileSize.QuadPart > 256 * 1024 * 1024)
+        return false;
+    history.reserve(static_cast<size_t>(fileSize.QuadPart));
 
-    // Find where each complete line starts (memchr is fast on long histories), then copy the
-    // lines in reverse order. A last line without its CR LF is unfinished and left out.
+    // The file is read from its end, a chunk at a time, into one small buffer, and each chunk's
+    // complete lines go straight into the history, newest first: no second copy of a long
+    // history. Every chunk but the first (the file's start) begins just after an LF, so it
+    // holds whole lines only; the file's last bytes after its last LF are an unfinished line
+    // and are left out.
+    size_t capacity = 64 * 1024;
+    std::unique_ptr<char[]> chunk;
+    size_t allocated = 0;
     std::vector<size_t> starts;
-    starts.reserve(bytes.size() / 48 + 1);
-    const char* data = bytes.data();
-    size_t at = 0;
-    while (at < bytes.size()) {
-        const void* lf = std::memchr(data + at, '\n', bytes.size() - at);
-        if (!lf)
-            break;
-        size_t next = static_cast<const char*>(lf) - data + 1;
-        starts.push_back(at);
-        at = next;
-    }
-    starts.push_back(at); // the end of the last complete line, plus its CR LF
-
-    // Room for every line with a CR LF of its own, even one that ends in a bare LF.
-    history.resize(at + starts.size());
-    char* out = history.data();
-    for (size_t i = starts.size() - 1; i > 0; --i) {
-        size_t begin = starts[i - 1];
-        size_t length = starts[i] - begin;
-        // Each line ends in CR LF: the newest line is copied without it, and every older one
-        // gets a CR LF before it instead.
-        size_t text = length >= 2 && data[begin + length - 2] == '\r' ? length - 2 : length - 1;
-        if (i != starts.size() - 1) {
-            *out++ = '\r';
-            *out++ = '\n';
+    uint64_t end = static_cast<uint64_t>(fileSize.QuadPart);
+    bool first = true;
+    while (end > 0) {
+        uint64_t begin = end > capacity ? end - capacity : 0;
+        size_t size = static_cast<size_t>(end - begin);
+        if (allocated < size) {
+            chunk.reset(new char[size]);
+            allocated = size;
         }
-        std::memcpy(out, data + begin, text);
-        out += text;
+        const char* data = chunk.get();
+        if (!readAt(file.get(), begin, chunk.get(), size))
+            return false;
+
+        // The chunk's first line starts after its first LF (the bytes before it belong to a
+        // line that the next chunk reads whole). A line longer than the chunk: read more.
+        size_t from = 0;
+        if (begin > 0) {
+            const char* lf = nextLineFeed(data, data + size);
+            if (lf >= data + size - 1) {
+                capacity *= 2;
+                continue;
+            }
+            from = static_cast<size_t>(lf - data) + 1;
+        }
+        starts.clear();
+        size_t at = from;
+        while (at < size) {
+            const char* lf = nextLineFeed(data + at, data + size);
+            if (lf == data + size)
+                break;
+            starts.push_back(at);
+            at = static_cast<size_t>(lf - data) + 1;
+        }
+        starts.push_back(at); // just past the chunk's last complete line
+
+        for (size_t i = starts.size() - 1; i > 0; --i) {
+            size_t lineBegin = starts[i - 1];
+            size_t lineEnd = starts[i] - 1; // its LF
+            if (lineEnd > lineBegin && data[lineEnd - 1] == '\r')
+                --lineEnd;
+            // CR LF between lines: before every line but the newest.
+            if (!first)
+                history.append("\r\n", 2);
+            first = false;
+            history.append(data + lineBegin, lineEnd - lineBegin);
+        }
+        end = begin + from;
     }
-    history.resize(out - history.data());
     return true;
 }
 

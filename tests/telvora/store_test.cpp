@@ -80,9 +80,31 @@ TEST(TelvoraStore, ReadGivesNewestFirstWithCrLfBetweenAndSkipsAnUnfinishedLine) 
     EXPECT_EQ(history, "five\r\ncut sh\r\nfour\r\n\r\ntwo\r\none");
 }
 
-TEST(TelvoraStore, TwoWritersAtOnceKeepEveryLineWhole) {
+TEST(TelvoraStore, LongHistoriesAndLongLinesComeBackWhole) {
+    // The store reads long files a piece at a time: lines across the pieces' borders, and one
+    // line longer than a piece, must come back whole and in order.
     ScratchHome home;
-    const int each = 300;
+    HistoryStore store(home.path().wstring());
+    std::vector<std::string> written;
+    for (int i = 0; i < 3000; ++i) {
+        std::string line = "line " + std::to_string(i) + " " + std::string(i % 97, 'x');
+        if (i == 1500)
+            line = std::string(200 * 1024, 'L');
+        ASSERT_TRUE(store.append("0170", line));
+        written.push_back(line);
+    }
+    std::string expected;
+    for (auto it = written.rbegin(); it != written.rend(); ++it)
+        expected += (it == written.rbegin() ? "" : "\r\n") + *it;
+    std::string history;
+    ASSERT_TRUE(store.read("0170", history));
+    EXPECT_TRUE(history == expected) << "lengths " << history.size() << " and " << expected.size();
+}
+
+TEST(TelvoraStore, WritersAtOnceKeepEveryLineWhole) {
+    // Enough writers and lines that, without the writers taking turns, lines get lost.
+    ScratchHome home;
+    const int writers = 4, each = 500;
     auto writer = [&](char tag, bool& ok) {
         // A store of its own per writer: its own file handles, as in another process.
         HistoryStore store(home.path().wstring());
@@ -90,23 +112,27 @@ TEST(TelvoraStore, TwoWritersAtOnceKeepEveryLineWhole) {
         for (int i = 0; i < each; ++i)
             ok = store.append("0170", std::string(40, tag) + " " + std::to_string(i)) && ok;
     };
-    bool okA = false, okB = false;
-    std::thread a(writer, 'a', std::ref(okA)), b(writer, 'b', std::ref(okB));
-    a.join();
-    b.join();
-    EXPECT_TRUE(okA);
-    EXPECT_TRUE(okB);
+    bool ok[writers] = {};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back(writer, static_cast<char>('a' + w), std::ref(ok[w]));
+    for (auto& t : threads)
+        t.join();
+    for (bool written : ok)
+        EXPECT_TRUE(written);
 
     std::string history;
     ASSERT_TRUE(HistoryStore(home.path().wstring()).read("0170", history));
     auto all = lines(history);
-    ASSERT_EQ(all.size(), 2u * each);
-    int nextA = each - 1, nextB = each - 1; // newest first: each writer's lines count down
+    ASSERT_EQ(all.size(), static_cast<size_t>(writers * each)) << "lines lost";
+    int next[writers]; // newest first: each writer's lines count down
+    std::fill(std::begin(next), std::end(next), each - 1);
     for (auto& line : all) {
-        char tag = line.empty() ? '?' : line[0];
-        int& next = tag == 'a' ? nextA : nextB;
-        ASSERT_EQ(line, std::string(40, tag) + " " + std::to_string(next)) << "torn or lost";
-        --next;
+        int w = line.empty() ? -1 : line[0] - 'a';
+        ASSERT_TRUE(w >= 0 && w < writers) << line;
+        ASSERT_EQ(line, std::string(40, static_cast<char>('a' + w)) + " " + std::to_string(next[w]))
+            << "torn or out of order";
+        --next[w];
     }
 }
 
