@@ -1,6 +1,6 @@
 // Start-up time: from process start until the main window is shown and idle, for a bare Win32
-// window and for smsdesk (with the fake TELVORA.dll beside it), alternating, under the same
-// Wine; prints the medians and their ratio. Run it under scripts/with-wine.sh:
+// window, smsdesk and smsdesk-compact (with the fake TELVORA.dll beside them), in turn, under
+// the same Wine; prints the medians and their ratios. Run it under scripts/with-wine.sh:
 //   startup_bench [RUNS]   (default 15)
 #include "tests/driver/driver.h"
 
@@ -59,32 +59,41 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     Scratch scratch(L"startup_bench");
-    std::wstring bare = scratch.copy(BARE_WINDOW_PATH);
-    std::wstring smsdesk = scratch.copy(SMSDESK_PATH);
+    struct Program {
+        const char* name;
+        std::wstring exe;
+        std::wstring caption;
+        std::vector<double> times;
+    };
+    std::vector<Program> programs = {
+        {"bare window", scratch.copy(BARE_WINDOW_PATH), L"Bare window", {}},
+        {"smsdesk", scratch.copy(SMSDESK_PATH), L"Telvora 1.4 -Linking Explicitly example by ", {}},
+        {"smsdesk-compact", scratch.copy(COMPACT_PATH), L"TELVORA v1.4  [", {}},
+    };
     scratch.copy(FAKE_PATH, L"TELVORA.dll");
-    const std::wstring bareCaption = L"Bare window";
-    const std::wstring smsdeskCaption = L"Telvora 1.4 -Linking Explicitly example by ";
 
     // Warm Wine's caches and the files before counting.
-    for (int i = 0; i < 2; ++i) {
-        startUp(bare, scratch.path(), bareCaption);
-        startUp(smsdesk, scratch.path(), smsdeskCaption);
-    }
-    std::vector<double> bareTimes, smsdeskTimes;
+    for (int i = 0; i < 2; ++i)
+        for (Program& p : programs)
+            startUp(p.exe, scratch.path(), p.caption);
     for (int i = 0; i < runs; ++i) {
-        double b = startUp(bare, scratch.path(), bareCaption);
-        double s = startUp(smsdesk, scratch.path(), smsdeskCaption);
-        if (b < 0 || s < 0) {
-            std::fprintf(stderr, "a program did not show its main window\n");
-            return 1;
+        for (Program& p : programs) {
+            double t = startUp(p.exe, scratch.path(), p.caption);
+            if (t < 0) {
+                std::fprintf(stderr, "%s did not show its main window\n", p.name);
+                return 1;
+            }
+            p.times.push_back(t);
         }
-        bareTimes.push_back(b);
-        smsdeskTimes.push_back(s);
     }
-    double b = median(bareTimes), s = median(smsdeskTimes);
+    double bare = median(programs[0].times);
     std::printf("start-up until the main window is shown and idle, median of %d runs:\n", runs);
-    std::printf("  bare window  %7.1f ms\n", b * 1000);
-    std::printf("  smsdesk      %7.1f ms\n", s * 1000);
-    std::printf("  ratio        %7.2f (target: at most 1.20)\n", s / b);
+    for (const Program& p : programs) {
+        double m = median(p.times);
+        std::printf("  %-16s %7.1f ms", p.name, m * 1000);
+        if (&p != &programs[0])
+            std::printf("  ratio %5.2f (target: at most 1.20)", m / bare);
+        std::printf("\n");
+    }
     return 0;
 }

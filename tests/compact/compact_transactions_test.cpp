@@ -89,6 +89,15 @@ void fetchHistory(uint32_t reportedLength, const std::string& written) {
     uitest::click(Form1->CmdGetHistory->handle());
 }
 
+// About 50 000 bytes in lines, as an account's history reads.
+std::string longHistory() {
+    std::string text;
+    for (int i = 0; text.size() < 50000; ++i)
+        text += "+40 7000000" + std::to_string(i % 100) + ": message number " +
+                std::to_string(i) + "\r\n";
+    return text;
+}
+
 } // namespace
 
 TEST_F(CompactTest, EachTickShowsTheStatusOfTheTable) {
@@ -179,7 +188,7 @@ TEST_F(CompactTest, AFetchedHistoryReplacesTheMessageText) {
     } cases[] = {
         {"none: length 0", ""},
         {"a short one", "+40 700000001: hello\r\nsecond line"},
-        {"a long one", std::string(70000, 'h') + "\r\nend"},
+        {"a long one, beyond an edit's default limit", longHistory()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
