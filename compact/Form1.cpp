@@ -81,7 +81,9 @@ void TForm1::CmdProxy_Click() {
 }
 
 // Never disabled, also not while a transaction runs: the library's about display may be
-// called at any time.
+// called at any time. If it runs a modal loop, poll ticks are handled inside it, unguarded:
+// no handler of ours runs a loop of its own, so each tick still runs to its end, and the
+// status line stays current behind the about display.
 void TForm1::CmdAbout_Click() {
     TELVORA::TELVORA_About();
 }
