@@ -2,7 +2,7 @@
 PROGRAM ?= smsdesk
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build build-win64 build-win32 setup setup-test clean
+.PHONY: run test dist screenshots build build-win64 build-win32 setup setup-test clean
 
 run: setup build
 	scripts/run.sh $(PROGRAM)
@@ -10,6 +10,14 @@ run: setup build
 test: setup-test build
 	WINE_KEEPALIVE=$(CURDIR)/build/win64/tests/wine_keepalive.exe \
 	  scripts/with-wine.sh ctest --preset win64
+
+# The release zips in dist/, from both builds (scripts/dist.sh).
+dist: setup-test build
+	scripts/dist.sh
+
+# The pictures in docs/screenshots/, on a virtual display of their own (scripts/screenshots.sh).
+screenshots: setup-test build-win64
+	scripts/screenshots.sh
 
 setup:
 	scripts/setup.sh

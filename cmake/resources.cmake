@@ -1,0 +1,41 @@
+# Version information and the application manifest for a program or library of ours, and
+# the icon for a program, attached to a target that another folder has already defined:
+#   smsdesk_resources(TARGET DESCRIPTION "what the file is" [ICON])
+# The .rc is written to the build folder from resources/version.rc.in.
+function(smsdesk_resources target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "ICON" "DESCRIPTION" "")
+    if(NOT TARGET ${target})
+        return()
+    endif()
+    set(resources ${PROJECT_SOURCE_DIR}/resources)
+    get_target_property(type ${target} TYPE)
+    get_target_property(output_name ${target} OUTPUT_NAME)
+    if(NOT output_name)
+        set(output_name ${target})
+    endif()
+    # A program's manifest is resource 1; a library's is 2 (the one its loader reads).
+    if(type STREQUAL "EXECUTABLE")
+        set(SMSDESK_RC_MANIFEST_ID 1)
+        set(SMSDESK_RC_FILETYPE VFT_APP)
+        set(SMSDESK_RC_FILE ${output_name}.exe)
+    else()
+        set(SMSDESK_RC_MANIFEST_ID 2)
+        set(SMSDESK_RC_FILETYPE VFT_DLL)
+        set(SMSDESK_RC_FILE ${output_name}.dll)
+    endif()
+    set(SMSDESK_RC_ICON "")
+    if(arg_ICON)
+        # Resource 1: the icon the window class loads.
+        set(SMSDESK_RC_ICON "1 ICON \"${resources}/smsdesk.ico\"")
+    endif()
+    set(SMSDESK_RC_MANIFEST ${resources}/smsdesk.manifest)
+    set(SMSDESK_RC_NAME ${output_name})
+    set(SMSDESK_RC_DESCRIPTION "${arg_DESCRIPTION}")
+    string(REPLACE "." "," SMSDESK_RC_VERSION_COMMAS "${PROJECT_VERSION}.0")
+    set(rc ${CMAKE_BINARY_DIR}/resources/${target}.rc)
+    configure_file(${resources}/version.rc.in ${rc} @ONLY)
+    target_sources(${target} PRIVATE ${rc})
+    # windres reads the manifest and the icon; rebuild when they change.
+    set_source_files_properties(${rc} TARGET_DIRECTORY ${target} PROPERTIES
+        OBJECT_DEPENDS "${resources}/smsdesk.manifest;${resources}/smsdesk.ico")
+endfunction()
