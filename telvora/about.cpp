@@ -93,7 +93,7 @@ void addChild(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD s
                                  height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  module(), nullptr);
     if (child && font)
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
 } // namespace
@@ -105,8 +105,11 @@ void showAbout() {
     if (HWND active = GetActiveWindow())
         about.owner = GetAncestor(active, GA_ROOT);
 
-    const std::wstring gateway = chooseGateway()->name();
-    const int width = 320, height = 130;
+    GatewayChoice choice = chooseGateway();
+    const std::wstring gateway = choice.gateway ? choice.gateway->name() : L"none";
+    // A configuration problem gets a line of its own, wrapped, under the gateway.
+    const int problemHeight = choice.problem.empty() ? 0 : 48;
+    const int width = 320, height = 130 + problemHeight;
     RECT frame{0, 0, width, height};
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     const DWORD exStyle = WS_EX_DLGMODALFRAME;
@@ -130,7 +133,10 @@ void showAbout() {
              L"Version "
              L"" TELVORA_VERSION,
              SS_LEFT, 16, 34, 288, 18, -1, font);
-    addChild(hwnd, L"STATIC", L"Gateway in use: " + gateway, SS_LEFT, 16, 54, 288, 18, -1, font);
+    addChild(hwnd, L"STATIC", L"Gateway in use: " + gateway, SS_LEFT | SS_ENDELLIPSIS, 16, 54, 288,
+             18, -1, font);
+    if (!choice.problem.empty())
+        addChild(hwnd, L"STATIC", choice.problem, SS_LEFT, 16, 74, 288, problemHeight, -1, font);
     addChild(hwnd, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, width - 91, height - 37, 75, 23,
              IDOK, font);
 

@@ -27,39 +27,39 @@ void pace(DWORD ms, const StageProgress& progress) {
 
 EmbeddedGateway::EmbeddedGateway() : store_(HistoryStore::defaultFolder()) {}
 
-bool EmbeddedGateway::connect(const Proxy&, const StageProgress& progress) {
+std::optional<std::string> EmbeddedGateway::logIn(const Message& message, Stages& stages) {
     // Nothing to reach, so nothing to route through the proxy either.
-    pace(connectMs, progress);
-    return true;
-}
-
-bool EmbeddedGateway::logIn(const std::string& ownNumber, const std::string& pin,
-                            const StageProgress& progress) {
-    pace(logInMs, progress);
+    pace(connectMs, stages.enter(Connecting));
+    pace(logInMs, stages.enter(LoggingIn));
     // Any PIN opens an account here: the store holds no PINs to compare with, by design.
-    auto account = normalizedPhoneNumber(ownNumber);
-    bool blankPin = pin.find_first_not_of(' ') == std::string::npos;
+    auto account = normalizedPhoneNumber(message.ownNumber);
+    bool blankPin = message.pin.find_first_not_of(' ') == std::string::npos;
     if (!account || blankPin)
-        return false;
-    account_ = *account;
-    return true;
+        return std::nullopt;
+    return account;
 }
 
-bool EmbeddedGateway::send(const std::string& destination, const std::string& text,
-                           const StageProgress& progress) {
-    pace(workMs, progress);
-    auto to = normalizedPhoneNumber(destination);
-    if (account_.empty() || !to)
+bool EmbeddedGateway::send(const Message& message, const Proxy&, Stages& stages) {
+    auto account = logIn(message, stages);
+    if (!account)
+        return false;
+    pace(workMs, stages.enter(Working));
+    auto to = normalizedPhoneNumber(message.destination);
+    if (!to)
         return false;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    return store_.append(account_, historyLine(now, Direction::Sent, *to, text)) &&
-           store_.append(*to, historyLine(now, Direction::Received, account_, text));
+    return store_.append(*account, historyLine(now, Direction::Sent, *to, message.text)) &&
+           store_.append(*to, historyLine(now, Direction::Received, *account, message.text));
 }
 
-bool EmbeddedGateway::fetchHistory(std::string& history, const StageProgress& progress) {
-    pace(workMs, progress);
-    return !account_.empty() && store_.read(account_, history);
+bool EmbeddedGateway::fetchHistory(const Message& message, const Proxy&, Stages& stages,
+                                   std::string& history) {
+    auto account = logIn(message, stages);
+    if (!account)
+        return false;
+    pace(workMs, stages.enter(Working));
+    return store_.read(*account, history);
 }
 
 } // namespace telvora

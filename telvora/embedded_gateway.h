@@ -4,23 +4,24 @@
 #include "telvora/gateway.h"
 #include "telvora/history_store.h"
 
+#include <optional>
+
 namespace telvora {
 
 class EmbeddedGateway final : public Gateway {
   public:
     EmbeddedGateway();
 
-    const wchar_t* name() const override { return L"embedded gateway"; }
-    bool connect(const Proxy& proxy, const StageProgress& progress) override;
-    bool logIn(const std::string& ownNumber, const std::string& pin,
-               const StageProgress& progress) override;
-    bool send(const std::string& destination, const std::string& text,
-              const StageProgress& progress) override;
-    bool fetchHistory(std::string& history, const StageProgress& progress) override;
+    std::wstring name() const override { return L"embedded gateway"; }
+    bool send(const Message& message, const Proxy& proxy, Stages& stages) override;
+    bool fetchHistory(const Message& message, const Proxy& proxy, Stages& stages,
+                      std::string& history) override;
 
   private:
+    // Connects and logs in; the account (own number without blanks), or nothing.
+    std::optional<std::string> logIn(const Message& message, Stages& stages);
+
     HistoryStore store_;
-    std::string account_; // the logged-in own number, without blanks
 };
 
 } // namespace telvora

@@ -1,12 +1,19 @@
 #include "telvora/gateway.h"
+#include "telvora/configuration.h"
 #include "telvora/embedded_gateway.h"
+#include "telvora/http_gateway.h"
 
 namespace telvora {
 
-// Chosen anew for every transaction, so that a change of configuration applies to the next one
-// without reloading the library. There is no configuration yet: always the embedded gateway.
-std::unique_ptr<Gateway> chooseGateway() {
-    return std::make_unique<EmbeddedGateway>();
+// Chosen anew for every transaction, so that a change of TELVORA.ini applies to the next one
+// without reloading the library. No file, or no url in it: the embedded gateway.
+GatewayChoice chooseGateway() {
+    Configuration config = readConfiguration();
+    if (!config.problem.empty())
+        return {.gateway = nullptr, .problem = config.problem};
+    if (config.gatewayUrl.empty())
+        return {.gateway = std::make_unique<EmbeddedGateway>()};
+    return {.gateway = std::make_unique<HttpGateway>(config.gatewayUrl)};
 }
 
 } // namespace telvora

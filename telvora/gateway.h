@@ -1,36 +1,48 @@
-// What the library talks to in a transaction. The embedded gateway is the default; others
-// (reached over the network) choose themselves from the library's configuration.
+// What the library talks to in a transaction: the embedded gateway, or a real one over HTTP
+// when TELVORA.ini names it (see gateway.cpp).
 #pragma once
 
-#include "telvora/progress.h"
 #include "telvora/proxy.h"
+#include "telvora/stages.h"
 
 #include <memory>
 #include <string>
 
 namespace telvora {
 
-// One transaction's conversation with a gateway, stage by stage; each stage either succeeds
-// or fails the transaction. Each stage reports its progress and may take its time: it runs on
-// the library's worker thread.
+// A transaction's texts as the caller typed them (the system's ANSI code page).
+struct Message {
+    const std::string& ownNumber;
+    const std::string& pin;
+    const std::string& destination;
+    const std::string& text;
+};
+
+// One transaction's conversation with a gateway. The gateway walks the stages itself (it
+// knows when its exchange has connected, logged in, sent), reporting each through stages;
+// it runs on the library's worker thread and may take its time.
 class Gateway {
   public:
     virtual ~Gateway() = default;
 
     // How the about display names the gateway.
-    virtual const wchar_t* name() const = 0;
+    virtual std::wstring name() const = 0;
 
-    virtual bool connect(const Proxy& proxy, const StageProgress& progress) = 0;
-    // The own number and the PIN as the caller typed them.
-    virtual bool logIn(const std::string& ownNumber, const std::string& pin,
-                       const StageProgress& progress) = 0;
-    virtual bool send(const std::string& destination, const std::string& text,
-                      const StageProgress& progress) = 0;
-    // The logged-in account's history, newest first, CR LF between lines.
-    virtual bool fetchHistory(std::string& history, const StageProgress& progress) = 0;
+    // Sends message.text to message.destination; destination and text of a fetch are unused.
+    virtual bool send(const Message& message, const Proxy& proxy, Stages& stages) = 0;
+    // The account's history, newest first, CR LF between lines.
+    virtual bool fetchHistory(const Message& message, const Proxy& proxy, Stages& stages,
+                              std::string& history) = 0;
 };
 
-// The gateway that the next transaction (or the about display) uses.
-std::unique_ptr<Gateway> chooseGateway();
+// The gateway that the configuration names, or nothing and what is wrong with the
+// configuration.
+struct GatewayChoice {
+    std::unique_ptr<Gateway> gateway;
+    std::wstring problem;
+};
+
+// Chosen anew for every transaction (and every about display).
+GatewayChoice chooseGateway();
 
 } // namespace telvora

@@ -14,4 +14,10 @@ inline void wipe(std::string& secret) {
     secret.clear();
 }
 
+inline void wipe(std::wstring& secret) {
+    if (!secret.empty())
+        SecureZeroMemory(secret.data(), secret.size() * sizeof(wchar_t));
+    secret.clear();
+}
+
 } // namespace telvora

@@ -15,6 +15,7 @@
 #include "telvora/gateway.h"
 #include "telvora/library.h"
 #include "telvora/progress.h"
+#include "telvora/stages.h"
 #include "telvora/secret.h"
 
 #include <memory>
@@ -23,11 +24,6 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace telvora {
 namespace {
-
-// The bar's share of each stage; 100 only once the transaction has succeeded.
-constexpr int connectedAt = 20;
-constexpr int loggedInAt = 45;
-constexpr int workedAt = 95;
 
 bool run(const Request& request, std::shared_ptr<const std::string>& fetched) {
     Library& library = Library::instance();
@@ -40,22 +36,19 @@ bool run(const Request& request, std::shared_ptr<const std::string>& fetched) {
     }();
     if (!proxy || (request.kind != SendMessage && request.kind != FetchHistory))
         return false;
+    // A configuration that is wrong fails every transaction (the about display says why).
+    auto gateway = chooseGateway().gateway;
+    if (!gateway)
+        return false;
 
-    auto gateway = chooseGateway();
-    if (!gateway->connect(*proxy, StageProgress(bar, 0, connectedAt)))
-        return false;
-    library.advance(LoggingIn);
-    if (!gateway->logIn(request.ownNumber, request.pin,
-                        StageProgress(bar, connectedAt, loggedInAt)))
-        return false;
-    library.advance(Working);
-    StageProgress working(bar, loggedInAt, workedAt);
+    Stages stages(bar, [&](Status stage) { library.advance(stage); });
+    Message message{request.ownNumber, request.pin, request.destination, request.text};
     if (request.kind == SendMessage) {
-        if (!gateway->send(request.destination, request.text, working))
+        if (!gateway->send(message, *proxy, stages))
             return false;
     } else {
         auto history = std::make_shared<std::string>();
-        if (!gateway->fetchHistory(*history, working))
+        if (!gateway->fetchHistory(message, *proxy, stages, *history))
             return false;
         fetched = std::move(history);
     }
