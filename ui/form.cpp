@@ -9,6 +9,7 @@ namespace ui {
 namespace {
 const wchar_t* const kFormClass = L"smsdeskForm";
 std::unordered_map<HWND, Form*> forms; // every live form, by its window
+constexpr UINT_PTR kHintsTimer = 1;    // control and timer ids start at 100
 } // namespace
 
 void Form::registerClass() {
@@ -65,19 +66,32 @@ void Form::adoptControl(Control& control, const wchar_t* hint) {
     std::wstring_view text = hint ? std::wstring_view(hint) : std::wstring_view(hint_);
     if (text.empty())
         return;
+    pendingHints_.emplace_back(control.handle(), text);
+    if (tooltip_)
+        addPendingHints();
+    else if (pendingHints_.size() == 1)
+        SetTimer(hwnd_, kHintsTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+// Hints are not needed before the mouse has rested on a control, and making the tooltip
+// window costs more than all the controls together, so it waits until the form is idle:
+// a WM_TIMER comes only when nothing else is queued.
+void Form::addPendingHints() {
     if (!tooltip_)
         tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                    WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
-    TTTOOLINFOW tool{};
-    tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = hwnd_;
-    tool.uId = reinterpret_cast<UINT_PTR>(control.handle());
-    std::wstring copy(text); // the tooltip keeps its own copy
-    tool.lpszText = copy.data();
-    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    for (auto& [control, text] : pendingHints_) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = hwnd_;
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = text.data(); // the tooltip keeps its own copy
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    pendingHints_.clear();
 }
 
 void Form::forgetControl(Control& control) {
@@ -168,6 +182,11 @@ LRESULT Form::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
     }
     case WM_TIMER: {
+        if (wParam == kHintsTimer) {
+            KillTimer(hwnd_, kHintsTimer);
+            addPendingHints();
+            return 0;
+        }
         auto found = timers_.find(wParam);
         if (found != timers_.end())
             found->second->tick();

@@ -83,6 +83,7 @@ class Form {
     void adoptControl(Control& control, const wchar_t* hint);
     void forgetControl(Control& control);
     void focusFirstControl();
+    void addPendingHints();
 
     HWND hwnd_ = nullptr;
     HWND owner_ = nullptr;
@@ -92,6 +93,7 @@ class Form {
     std::wstring hint_;
     bool modal_ = false;
     UINT_PTR nextId_ = 100; // 1 and 2 are IDOK and IDCANCEL, which Enter and Escape send
+    std::vector<std::pair<HWND, std::wstring>> pendingHints_; // set up once the form is idle
     std::unordered_map<HWND, Control*> controls_;
     std::unordered_map<UINT_PTR, Timer*> timers_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -123,23 +123,6 @@ bool isLabel(HWND control) {
     return lstrcmpiW(name, L"Static") == 0;
 }
 
-std::wstring tooltipOf(HWND form, HWND control) {
-    HWND tooltip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr);
-    for (; tooltip; tooltip = FindWindowExW(nullptr, tooltip, TOOLTIPS_CLASSW, nullptr))
-        if (GetWindow(tooltip, GW_OWNER) == form)
-            break;
-    if (!tooltip)
-        return L"";
-    wchar_t text[256] = L"";
-    TTTOOLINFOW tool{};
-    tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.hwnd = form;
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    tool.lpszText = text;
-    SendMessageW(tooltip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
-    return text;
-}
-
 std::vector<HWND> tabOrder(HWND form) {
     std::vector<HWND> order;
     HWND first = GetNextDlgTabItem(form, nullptr, FALSE);
@@ -233,7 +216,7 @@ TEST_F(CompactTest, FontsColoursMasksAndTooltipsFollowTheDescriptions) {
                 bool wraps = (GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK) == SS_LEFT;
                 EXPECT_EQ(wraps, (e.look & Wraps) != 0);
             }
-            EXPECT_EQ(tooltipOf(form, control), e.hint ? e.hint : L"");
+            EXPECT_EQ(uitest::hintOf(form, control), e.hint ? e.hint : L"");
         }
     }
     // Both secrets are masked, and nothing else is.

@@ -234,21 +234,10 @@ TEST_F(SenderTest, MessageTextTakesAtMost160TypedOrPastedCharacters) {
 }
 
 TEST_F(SenderTest, EveryControlShowsTheWindowsHint) {
-    HWND tooltip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr);
-    for (; tooltip; tooltip = FindWindowExW(nullptr, tooltip, TOOLTIPS_CLASSW, nullptr))
-        if (GetWindow(tooltip, GW_OWNER) == Form1->handle())
-            break;
-    ASSERT_NE(tooltip, nullptr);
     for (const Expected& e : kMainWindow) {
         SCOPED_TRACE(e.name);
-        wchar_t text[256] = L"";
-        TTTOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V2_SIZE;
-        tool.hwnd = Form1->handle();
-        tool.uId = reinterpret_cast<UINT_PTR>(e.control()->handle());
-        tool.lpszText = text;
-        SendMessageW(tooltip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
-        EXPECT_STREQ(text, L"Telvora 1.4 -Linking Explicitly mingw-w64 example");
+        EXPECT_EQ(uitest::hintOf(Form1->handle(), e.control()->handle()),
+                  L"Telvora 1.4 -Linking Explicitly mingw-w64 example");
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -96,6 +98,30 @@ inline int countCalls(const std::string& name) {
 inline std::wstring windowText(HWND hwnd) {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)), L'\0');
     GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size() + 1));
+    return text;
+}
+
+// The hint a form's tooltip shows for one of its controls; "" when it has none. Forms set up
+// their tooltip once they are idle, so this waits for it.
+inline std::wstring hintOf(HWND form, HWND control) {
+    HWND tooltip = nullptr;
+    waitFor(
+        [&] {
+            tooltip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr);
+            while (tooltip && GetWindow(tooltip, GW_OWNER) != form)
+                tooltip = FindWindowExW(nullptr, tooltip, TOOLTIPS_CLASSW, nullptr);
+            return tooltip != nullptr;
+        },
+        std::chrono::seconds(2));
+    if (!tooltip)
+        return L"";
+    wchar_t text[256] = L"";
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = form;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text;
+    SendMessageW(tooltip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
     return text;
 }
 
