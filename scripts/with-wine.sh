@@ -48,8 +48,11 @@ fi
 
 # Keep the wine server and Wine's desktop process up for the whole run, so that each
 # program does not pay for their start again.
+# Without it, Wine's background processes would start inside the first test and inherit
+# ctest's pipes, and ctest would wait on them.
 "$wineserver" -p </dev/null >/dev/null 2>&1
-if [ -n "${WINE_KEEPALIVE:-}" ] && [ -f "$WINE_KEEPALIVE" ]; then
+: "${WINE_KEEPALIVE:=$root/build/win64/tests/wine_keepalive.exe}"
+if [ -f "$WINE_KEEPALIVE" ]; then
     "$wine" "$WINE_KEEPALIVE" </dev/null >/dev/null 2>&1 &
 fi
 

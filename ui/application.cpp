@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include "ui/form.h"
+#include "ui/text.h"
 
 #include <commctrl.h>
 
@@ -29,8 +30,7 @@ void Application::showException(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        const char* what = e.what();
-        message.assign(what, what + strlen(what));
+        message = fromLibraryText(e.what(), strlen(e.what()));
     } catch (...) {
         // Anything that is not one of ours is shown with an empty message.
     }
