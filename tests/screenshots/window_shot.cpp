@@ -69,6 +69,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     std::wstring folder = program.substr(0, program.find_last_of(L"\\/"));
     HWND opened = nullptr; // the window the pressed button opened: the picture is of it alone
 
+    // The pointer in a corner, away from every window: a hover would show a tooltip.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     Process process(program, folder);
     if (mode == L"--box") {
         if (!waitUntil([&] { return process.messageBox() != nullptr; }))
