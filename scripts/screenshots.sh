@@ -13,7 +13,7 @@ out=${2:-$root/docs/screenshots}
 
 if [ -z "${SMSDESK_SHOTS_INSIDE:-}" ]; then
     export SMSDESK_SHOTS_INSIDE=1 WINEPREFIX=$build/screenshots-wine
-    unset WINE_KEEPALIVE
+    export WINE_KEEPALIVE=$build/tests/wine_keepalive.exe
     mkdir -p "$out"
     exec "$here/with-wine.sh" "$0" "$build" "$(cd "$out" && pwd)"
 fi
