@@ -126,6 +126,11 @@ std::optional<HttpAnswer> post(const HttpRequest& http, const Proxy& proxy,
                                       target->secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request)
         return std::nullopt;
+    // Waiting for the answer's head has a time-out of its own (Wine's WinHTTP waits forever
+    // without it, whatever WinHttpSetTimeouts says).
+    DWORD answerTimeout = answerMs;
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &answerTimeout,
+                     sizeof answerTimeout);
     DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects,
                      sizeof noRedirects);

@@ -40,11 +40,11 @@ inline bool loaded() {
     return GetModuleHandleW(TELVORA_DLL_PATH) != nullptr;
 }
 
-// The real library, loaded by its full path, with its six entry points.
+// The real library, loaded by its full path (or a copy of it), with its six entry points.
 class Library {
   public:
-    Library() {
-        module_ = LoadLibraryW(TELVORA_DLL_PATH);
+    explicit Library(const wchar_t* path = TELVORA_DLL_PATH) {
+        module_ = LoadLibraryW(path);
         if (!module_)
             return;
         look(getHistory, "TELVORA_GETHistory");

@@ -1,0 +1,86 @@
+// What the tests against the real gateway chain share: the services that with-gateway.sh
+// started (found through the environment), the messages the fake SMSC received, the logs of
+// the gateway and the proxy, and a scratch folder with TELVORA.dll and its TELVORA.ini.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace chain {
+
+// A variable that with-gateway.sh set; empty when it is missing.
+std::string environment(const char* name);
+// A Linux path as Windows programs under Wine see it.
+std::wstring windowsPath(const std::string& unixPath);
+
+std::wstring widened(const std::string& utf8);
+std::string utf8(const std::wstring& wide);
+// The system's ANSI code page, as the programs hand texts to the library.
+std::string ansi(const std::wstring& wide);
+
+// Everything with-gateway.sh set up.
+struct Services {
+    std::string sendsmsUrl, downUrl, hungUrl;
+    std::string proxy, proxyUser, proxyPassword;
+    std::string accountUser, accountPin;
+    std::string received, logs;
+
+    static const Services& get();
+    bool ready() const { return !sendsmsUrl.empty() && !proxy.empty(); }
+};
+
+// A message as the fake SMSC received it; the parts of a long one put together.
+struct Delivered {
+    std::string from, to;
+    std::wstring text;
+    bool operator==(const Delivered&) const = default;
+};
+void PrintTo(const Delivered& message, std::ostream* out);
+
+// Every message the fake SMSC received (in order), each long message once, whole.
+std::vector<Delivered> received();
+
+// Sends a message of its own straight to the gateway (no proxy, no library) and waits until
+// the fake SMSC has it; returns what arrived since `from` messages and before this marker.
+// The gateway delivers in order, so a message that it took before the marker is in the list:
+// what is not there was never taken.
+std::vector<Delivered> receivedSince(size_t from);
+
+// One HTTP exchange made by the test itself; the status code, or 0 when there was none.
+DWORD request(const std::wstring& method, const std::string& url, const std::string& proxy,
+              const std::string& headers, const std::string& body);
+
+// The gateway's and the proxy's logs, to look at what they wrote after a point.
+class Logs {
+  public:
+    Logs(); // the point: now
+    // What every log wrote since the point, file by file.
+    std::map<std::string, std::string> written() const;
+
+  private:
+    std::map<std::string, uintmax_t> start_;
+};
+
+// A folder of its own with a copy of TELVORA.dll and a TELVORA.ini naming the gateway.
+class LibraryFolder {
+  public:
+    LibraryFolder(const std::wstring& label, const std::wstring& dll);
+    ~LibraryFolder();
+    LibraryFolder(const LibraryFolder&) = delete;
+    LibraryFolder& operator=(const LibraryFolder&) = delete;
+
+    void configure(const std::string& iniText) const;
+    std::wstring dll() const { return (path_ / L"TELVORA.dll").wstring(); }
+    std::wstring store() const { return (path_ / L"store").wstring(); }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+} // namespace chain

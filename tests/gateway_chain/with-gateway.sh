@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Runs a command beside a real SMS gateway and HTTP proxy on loopback, started here and stopped
+# afterwards:
+#   bearerbox + smsbox (sendsms) with the fake SMSC fakesmsc, which prints every message it
+#   receives; tinyproxy with Basic authorization in front of it.
+#   tests/gateway_chain/with-gateway.sh COMMAND...
+# The command finds them through the environment:
+#   GATEWAY_SENDSMS_URL   smsbox's send address (http://127.0.0.1:PORT/cgi-bin/sendsms)
+#   GATEWAY_PROXY         tinyproxy, "localhost:PORT"; user GATEWAY_PROXY_USER, password
+#                         GATEWAY_PROXY_PASSWORD
+#   GATEWAY_DOWN_URL      a send address where nothing listens
+#   GATEWAY_HUNG_URL      a send address that takes connections and never answers
+#   GATEWAY_ACCOUNT_USER, GATEWAY_ACCOUNT_PIN   the sendsms user (own number and PIN)
+#   GATEWAY_RECEIVED      the fake SMSC's output: one line per message part it received
+#   GATEWAY_LOGS          the folder that holds every log of the gateway and the proxy
+# Everything lives in a scratch folder that goes afterwards (set GATEWAY_KEEP=1 to keep it).
+# Nothing started here writes to the caller's output, and nothing outlives the command.
+set -uo pipefail
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/gateway-chain.XXXXXX")
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill -CONT "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${pids[@]}"; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    [ "${GATEWAY_KEEP:-0}" = 1 ] && echo "gateway files kept in $scratch" >&2 || rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "with-gateway: $*" >&2
+    for f in "$scratch"/logs/*; do
+        [ -f "$f" ] && { echo "--- $f" >&2; tail -n 20 "$f" >&2; }
+    done
+    exit 1
+}
+
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# Distinct loopback ports that nothing listens on now.
+taken=" "
+free_port() {
+    local port
+    while :; do
+        port=$((20000 + RANDOM % 40000))
+        [[ $taken == *" $port "* ]] && continue
+        listening "$port" && continue
+        taken+="$port "
+        echo "$port"
+        return
+    done
+}
+
+# Starts a program in the background, quietly, and remembers it for the clean-up.
+start() {
+    "$@" </dev/null >>"$scratch/logs/$(basename "$1").out" 2>&1 &
+    pids+=($!)
+}
+
+wait_for_port() {
+    local port=$1 pid=$2 what=$3
+    for _ in $(seq 200); do
+        listening "$port" && return 0
+        kill -0 "$pid" 2>/dev/null || fail "$what ended before it listened on $port"
+        sleep 0.05
+    done
+    fail "$what does not listen on $port"
+}
+
+mkdir -p "$scratch/logs"
+admin_port=$(free_port)
+smsbox_port=$(free_port)
+smsc_port=$(free_port)
+sendsms_port=$(free_port)
+proxy_port=$(free_port)
+down_port=$(free_port)
+hung_port=$(free_port)
+
+account_user=40700000001
+account_pin=7391
+proxy_user=smsdesk
+proxy_password=Px-5417
+
+# Debug level everywhere: the logs then hold every request line (a PIN in a URL would show).
+cat >"$scratch/kannel.conf" <<CONF
+group = core
+admin-port = $admin_port
+admin-interface = 127.0.0.1
+admin-password = admin-$RANDOM
+smsbox-port = $smsbox_port
+smsbox-interface = 127.0.0.1
+box-allow-ip = 127.0.0.1
+log-file = "$scratch/logs/bearerbox.log"
+log-level = 0
+access-log = "$scratch/logs/bearerbox-access.log"
+
+group = smsc
+smsc = fake
+smsc-id = fake
+host = 127.0.0.1
+port = $smsc_port
+connect-allow-ip = 127.0.0.1
+
+group = smsbox
+bearerbox-host = 127.0.0.1
+bearerbox-port = $smsbox_port
+sendsms-port = $sendsms_port
+sendsms-interface = 127.0.0.1
+log-file = "$scratch/logs/smsbox.log"
+log-level = 0
+access-log = "$scratch/logs/smsbox-access.log"
+
+group = sendsms-user
+username = $account_user
+password = $account_pin
+concatenation = true
+max-messages = 5
+
+group = sms-service
+keyword = default
+text = "no service"
+CONF
+
+cat >"$scratch/tinyproxy.conf" <<CONF
+Port $proxy_port
+Listen 127.0.0.1
+Timeout 60
+LogFile "$scratch/logs/tinyproxy.log"
+LogLevel Info
+MaxClients 20
+Allow 127.0.0.1
+BasicAuth $proxy_user $proxy_password
+DisableViaHeader Yes
+CONF
+
+# A second proxy, stopped as soon as it listens: the system still completes connections to
+# it, but nothing ever answers. A hung gateway.
+cat >"$scratch/hung.conf" <<CONF
+Port $hung_port
+Listen 127.0.0.1
+LogFile "$scratch/logs/hung.log"
+CONF
+
+fakesmsc=/usr/lib/kannel/test/fakesmsc
+start /usr/sbin/bearerbox "$scratch/kannel.conf"
+bearerbox=${pids[-1]}
+wait_for_port "$smsc_port" "$bearerbox" bearerbox
+wait_for_port "$smsbox_port" "$bearerbox" bearerbox
+# fakesmsc sends nothing (-m 0) but needs a message to know its format.
+start "$fakesmsc" -H 127.0.0.1 -r "$smsc_port" -m 0 "1 2 text unused"
+start /usr/sbin/smsbox "$scratch/kannel.conf"
+wait_for_port "$sendsms_port" "${pids[-1]}" smsbox
+start /usr/bin/tinyproxy -d -c "$scratch/tinyproxy.conf"
+wait_for_port "$proxy_port" "${pids[-1]}" tinyproxy
+start /usr/bin/tinyproxy -d -c "$scratch/hung.conf"
+wait_for_port "$hung_port" "${pids[-1]}" "hung proxy"
+kill -STOP "${pids[-1]}"
+
+# The gateway is ready once bearerbox reports the fake SMSC online.
+for _ in $(seq 200); do
+    status=$(curl -s --noproxy '*' "http://127.0.0.1:$admin_port/status.txt" 2>/dev/null)
+    [[ $status == *"fake"*"online"* ]] && break
+    sleep 0.05
+done
+[[ ${status:-} == *"online"* ]] || fail "the fake SMSC did not come online"
+
+export GATEWAY_SENDSMS_URL="http://127.0.0.1:$sendsms_port/cgi-bin/sendsms"
+# By name: Wine's WinHTTP sends a bare path instead of the whole address to a proxy whose
+# host name is the same as the gateway's (127.0.0.1 for both), and the proxy then refuses it.
+export GATEWAY_PROXY="localhost:$proxy_port"
+export GATEWAY_PROXY_USER=$proxy_user GATEWAY_PROXY_PASSWORD=$proxy_password
+export GATEWAY_DOWN_URL="http://127.0.0.1:$down_port/cgi-bin/sendsms"
+export GATEWAY_HUNG_URL="http://127.0.0.1:$hung_port/cgi-bin/sendsms"
+export GATEWAY_ACCOUNT_USER=$account_user GATEWAY_ACCOUNT_PIN=$account_pin
+export GATEWAY_RECEIVED="$scratch/logs/fakesmsc.out"
+export GATEWAY_LOGS="$scratch/logs"
+# Whatever proxy the caller's environment names is not ours.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
+
+"$@"
