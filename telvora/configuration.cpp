@@ -47,6 +47,8 @@ std::wstring atLine(size_t line, const std::wstring& what) {
 
 // Empty when the address is one a send can go to.
 std::wstring urlProblem(const std::wstring& url) {
+    if (_wcsnicmp(url.c_str(), L"http://", 7) != 0 && _wcsnicmp(url.c_str(), L"https://", 8) != 0)
+        return L"url must start with http:// or https://";
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUserNameLength =
