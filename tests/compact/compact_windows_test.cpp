@@ -8,6 +8,9 @@
 
 #include <span>
 
+using uitest::fontOf;
+using uitest::tabOrder;
+using uitest::textColourOf;
 using uitest::windowText;
 
 namespace {
@@ -102,37 +105,10 @@ void expectLayout(const Expected& e) {
     EXPECT_EQ(b.width, e.look & AutoSize ? textWidth(c->handle()) : want.width);
 }
 
-LOGFONTW fontOf(HWND control) {
-    LOGFONTW lf{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof lf, &lf);
-    return lf;
-}
-
-COLORREF textColourOf(HWND label) {
-    HDC dc = GetDC(label);
-    SendMessageW(GetParent(label), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                 reinterpret_cast<LPARAM>(label));
-    COLORREF colour = GetTextColor(dc);
-    ReleaseDC(label, dc);
-    return colour;
-}
-
 bool isLabel(HWND control) {
     wchar_t name[32] = L"";
     GetClassNameW(control, name, 32);
     return lstrcmpiW(name, L"Static") == 0;
-}
-
-std::vector<HWND> tabOrder(HWND form) {
-    std::vector<HWND> order;
-    HWND first = GetNextDlgTabItem(form, nullptr, FALSE);
-    for (HWND h = first; h && order.size() < 20;) {
-        order.push_back(h);
-        h = GetNextDlgTabItem(form, h, FALSE);
-        if (h == first)
-            break;
-    }
-    return order;
 }
 
 SIZE clientSize(HWND form) {

@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+using uitest::fontOf;
+using uitest::tabOrder;
 using uitest::windowText;
 
 namespace {
@@ -74,33 +76,6 @@ void expectLayout(const Expected& e) {
     EXPECT_EQ(b.top, e.bounds.top);
     EXPECT_EQ(b.width, e.bounds.width);
     EXPECT_EQ(b.height, e.bounds.height);
-}
-
-LOGFONTW fontOf(HWND control) {
-    LOGFONTW lf{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof lf, &lf);
-    return lf;
-}
-
-COLORREF textColourOf(ui::Control& label) {
-    HDC dc = GetDC(label.handle());
-    SendMessageW(label.parent().handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                 reinterpret_cast<LPARAM>(label.handle()));
-    COLORREF colour = GetTextColor(dc);
-    ReleaseDC(label.handle(), dc);
-    return colour;
-}
-
-std::vector<HWND> tabOrder(HWND form) {
-    std::vector<HWND> order;
-    HWND first = GetNextDlgTabItem(form, nullptr, FALSE);
-    for (HWND h = first; h && order.size() < 20;) {
-        order.push_back(h);
-        h = GetNextDlgTabItem(form, h, FALSE);
-        if (h == first)
-            break;
-    }
-    return order;
 }
 
 ui::Bounds clientArea(HWND form) {
@@ -176,11 +151,11 @@ TEST_F(SenderTest, FontsAreMsSansSerifAndAboutIsBold) {
 }
 
 TEST_F(SenderTest, ProxyLabelsMarkedWithAStarAreRed) {
-    EXPECT_EQ(textColourOf(*Form2->Label1), RGB(255, 0, 0));
-    EXPECT_EQ(textColourOf(Form2->LblEProxUser->editLabel()), RGB(255, 0, 0));
-    EXPECT_EQ(textColourOf(Form2->LblEProxPass->editLabel()), RGB(255, 0, 0));
-    EXPECT_NE(textColourOf(Form2->LabEProxServer->editLabel()), RGB(255, 0, 0));
-    EXPECT_NE(textColourOf(*Form1->Label2), RGB(255, 0, 0));
+    EXPECT_EQ(uitest::textColourOf(Form2->Label1->handle()), RGB(255, 0, 0));
+    EXPECT_EQ(uitest::textColourOf(Form2->LblEProxUser->editLabel().handle()), RGB(255, 0, 0));
+    EXPECT_EQ(uitest::textColourOf(Form2->LblEProxPass->editLabel().handle()), RGB(255, 0, 0));
+    EXPECT_NE(uitest::textColourOf(Form2->LabEProxServer->editLabel().handle()), RGB(255, 0, 0));
+    EXPECT_NE(uitest::textColourOf(Form1->Label2->handle()), RGB(255, 0, 0));
 }
 
 TEST_F(SenderTest, TabMovesThroughTheFocusableControlsInOrder) {

@@ -101,6 +101,35 @@ inline std::wstring windowText(HWND hwnd) {
     return text;
 }
 
+inline LOGFONTW fontOf(HWND control) {
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    return lf;
+}
+
+// The colour a label's text is drawn in, as its form tells it when asked.
+inline COLORREF textColourOf(HWND label) {
+    HDC dc = GetDC(label);
+    SendMessageW(GetParent(label), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                 reinterpret_cast<LPARAM>(label));
+    COLORREF colour = GetTextColor(dc);
+    ReleaseDC(label, dc);
+    return colour;
+}
+
+// The controls that Tab visits, from the first, once round.
+inline std::vector<HWND> tabOrder(HWND form) {
+    std::vector<HWND> order;
+    HWND first = GetNextDlgTabItem(form, nullptr, FALSE);
+    for (HWND h = first; h && order.size() < 20;) {
+        order.push_back(h);
+        h = GetNextDlgTabItem(form, h, FALSE);
+        if (h == first)
+            break;
+    }
+    return order;
+}
+
 // The hint a form's tooltip shows for one of its controls; "" when it has none. Forms set up
 // their tooltip once they are idle, so this waits for it.
 inline std::wstring hintOf(HWND form, HWND control) {
