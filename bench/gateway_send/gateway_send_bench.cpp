@@ -1,0 +1,78 @@
+// TELVORA.dll's half of bench/gateway_send/run.sh: sends through the proxy to the gateway
+// that with-gateway.sh started, and prints the time from TELVORA_Send to status 0 of each
+// send, in milliseconds, one a line. The status is read as fast as the bench can, so that
+// what is measured is the library, not a caller's poll interval.
+#include "gateway/telvora.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+double now() {
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+}
+
+template <typename Fn> Fn entry(HMODULE module, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int count = argc > 1 ? std::atoi(argv[1]) : 30;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    auto folder =
+        std::filesystem::path(temp) / ("gateway-bench-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(TELVORA_DLL_PATH, folder / L"TELVORA.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(folder / L"TELVORA.ini")
+        << "[gateway]\nurl=" << environment("GATEWAY_SENDSMS_URL") << "\n";
+    SetEnvironmentVariableW(L"TELVORA_HOME", (folder / L"store").c_str());
+
+    int failures = 0;
+    {
+        HMODULE module = LoadLibraryW((folder / L"TELVORA.dll").c_str());
+        auto send = entry<telvora::Send_fn>(module, "TELVORA_Send");
+        auto status = entry<telvora::GETSendStat_fn>(module, "TELVORA_GETSendStat");
+        auto setProxy = entry<telvora::SetProxy_fn>(module, "TELVORA_SetProxy");
+        if (!send || !status || !setProxy)
+            return 2;
+        std::string proxy = environment("GATEWAY_PROXY"), user = environment("GATEWAY_PROXY_USER"),
+                    password = environment("GATEWAY_PROXY_PASSWORD"),
+                    own = environment("GATEWAY_ACCOUNT_USER"),
+                    pin = environment("GATEWAY_ACCOUNT_PIN");
+        for (int i = 0; i < count; ++i) {
+            setProxy(proxy.c_str(), user.c_str(), password.c_str());
+            double start = now();
+            send(own.c_str(), pin.c_str(), "+40700000009", "benchmark message",
+                 telvora::SendMessage, nullptr);
+            int32_t s;
+            while ((s = status()) != 0 && s != -1)
+                Sleep(0);
+            double took = now() - start;
+            if (s != 0)
+                ++failures;
+            std::printf("%.3f\n", took);
+        }
+        // Let the last worker go before the library does.
+        Sleep(100);
+        FreeLibrary(module);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return failures == 0 ? 0 : 1;
+}
