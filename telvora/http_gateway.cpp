@@ -76,6 +76,7 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     auto answer = post(request, proxy,
                        {.connected = [&] { stages.enter(LoggingIn); },
                         .answered = [&] { stages.enter(Working); }});
+    wipe(request.headers); // they hold the PIN
     if (!answer || answer->status != accepted)
         return false;
 
