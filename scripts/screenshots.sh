@@ -22,6 +22,8 @@ wine=/usr/lib/wine/wine64
 helper=$build/tests/window_shot.exe
 [ -f "$helper" ] || { echo "screenshots: $helper is missing (build with tests)" >&2; exit 1; }
 desktop=smsdesk-shots
+# A caret that does not blink, so that every run draws the same pictures.
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /d -1 /f >/dev/null 2>&1
 work=$build/screenshots
 rm -rf "$work" && mkdir -p "$work"
 
