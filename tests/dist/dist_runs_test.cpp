@@ -72,10 +72,11 @@ TEST(DistRuns, WindowsReadsVersionAndManifestOfEveryFile) {
     EXPECT_EQ(std::unique(descriptions.begin(), descriptions.end()), descriptions.end());
 }
 
-TEST(DistRuns, SmsdeskFromTheZipSendsThroughTheEmbeddedGateway) {
-    Scratch scratch(L"DistRuns-Sends");
-    std::wstring home = scratch.file(L"home");
-    Process process(folder + L"\\smsdesk.exe", folder, L"", {{L"TELVORA_HOME", home}});
+// smsdesk in programFolder sends a message; its library keeps it in the history under home.
+static void sendsThroughTheEmbeddedGateway(const std::wstring& programFolder,
+                                           const std::wstring& home) {
+    Process process(programFolder + L"\\smsdesk.exe", programFolder, L"",
+                    {{L"TELVORA_HOME", home}});
     HWND main = process.waitForWindow([](HWND w) {
         return IsWindowVisible(w) && captionStartsWith(w, L"Telvora 1.4 -Linking Explicitly");
     });
@@ -119,4 +120,18 @@ TEST(DistRuns, SmsdeskFromTheZipSendsThroughTheEmbeddedGateway) {
 
     close(main);
     EXPECT_EQ(process.waitForExit(), 0u);
+}
+
+TEST(DistRuns, SmsdeskFromTheZipSendsThroughTheEmbeddedGateway) {
+    Scratch scratch(L"DistRuns-Sends");
+    sendsThroughTheEmbeddedGateway(folder, scratch.file(L"home"));
+}
+
+// A user who copies the example to TELVORA.ini without setting a url keeps the embedded gateway.
+TEST(DistRuns, TheExampleSettingsKeepTheEmbeddedGateway) {
+    Scratch scratch(L"DistRuns-Example");
+    scratch.copy(folder + L"\\smsdesk.exe");
+    scratch.copy(folder + L"\\TELVORA.dll");
+    scratch.copy(folder + L"\\TELVORA.ini.example", L"TELVORA.ini");
+    sendsThroughTheEmbeddedGateway(scratch.path(), scratch.file(L"home"));
 }
