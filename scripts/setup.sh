@@ -4,9 +4,9 @@
 #   scripts/setup.sh test   also what the tests need (a real gateway and proxy for loopback tests)
 set -euo pipefail
 pkgs=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-      wine64 fonts-wine xvfb xauth imagemagick zip unzip)
+      googletest wine64 fonts-wine xvfb xauth imagemagick zip unzip)
 if [ "${1:-}" = test ]; then
-    pkgs+=(googletest kannel kannel-extras tinyproxy curl)
+    pkgs+=(kannel kannel-extras tinyproxy curl)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace ui {
 namespace {
 const wchar_t* const kFormClass = L"smsdeskForm";
@@ -47,6 +49,11 @@ Form::Form(const FormDesc& d, Form* owner) : font_(d.font), hint_(d.hint) {
             SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
         x = (around.left + around.right - (frame.right - frame.left)) / 2;
         y = (around.top + around.bottom - (frame.bottom - frame.top)) / 2;
+        // As dialogs do: an owner near the screen's edge does not push the window off it.
+        RECT screen;
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+        x = std::max<int>(screen.left, std::min<int>(x, screen.right - (frame.right - frame.left)));
+        y = std::max<int>(screen.top, std::min<int>(y, screen.bottom - (frame.bottom - frame.top)));
     }
     std::wstring caption(d.caption);
     CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(), style, x, y,

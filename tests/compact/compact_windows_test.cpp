@@ -160,6 +160,8 @@ TEST_F(CompactTest, MainWindowHasEveryControlAndDefaultOfItsDescription) {
 }
 
 TEST_F(CompactTest, ProxyWindowHasEveryControlOfItsDescriptionCentredOnTheMainWindow) {
+    // Room all round, so that keeping the proxy window on the screen does not move it.
+    SetWindowPos(Form1->handle(), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     for (const Expected& e : kProxyWindow)
         expectLayout(e);
     HWND form = Form2->handle();
@@ -173,6 +175,14 @@ TEST_F(CompactTest, ProxyWindowHasEveryControlOfItsDescriptionCentredOnTheMainWi
     RECT proxy = windowRect(form), main = windowRect(Form1->handle());
     EXPECT_NEAR(proxy.left + proxy.right, main.left + main.right, 1);
     EXPECT_NEAR(proxy.top + proxy.bottom, main.top + main.bottom, 1);
+}
+
+TEST_F(CompactTest, ProxyWindowStaysOnTheScreenBesideAMainWindowAtItsEdge) {
+    SetWindowPos(Form1->handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT proxy = windowRect(Form2->handle()), screen;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+    EXPECT_GE(proxy.left, screen.left);
+    EXPECT_GE(proxy.top, screen.top);
 }
 
 TEST_F(CompactTest, FontsColoursMasksAndTooltipsFollowTheDescriptions) {
