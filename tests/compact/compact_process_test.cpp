@@ -1,6 +1,7 @@
 // smsdesk-compact as a user starts it: alone in a folder, with the fake library, a library
 // without About, a TELVORA.dll that is no library, or none at all.
 #include "tests/driver/driver.h"
+#include "tests/support/process_test.h"
 #include "ui/error_box.h"
 #include "ui/system_message.h"
 
@@ -19,19 +20,10 @@ const std::wstring kMainCaption = L"TELVORA v1.4  [";
 
 enum class Library { None, Fake, WithoutAbout, NotALibrary };
 
-std::wstring testName() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '-';
-    return std::wstring(name.begin(), name.end());
-}
-
 // The program started in a scratch folder of its own, with the library (if any) beside it
 // and the fake's call log in the same folder.
 struct Started {
-    Scratch scratch{testName()};
+    Scratch scratch{processtest::currentTestName()};
     std::unique_ptr<Process> process;
 
     explicit Started(Library library, Environment environment = {}) {
@@ -48,12 +40,7 @@ struct Started {
     ~Started() { process.reset(); } // the program ends before its folder goes
 
     std::wstring logPath() const { return scratch.file(L"calls.log"); }
-    std::string log() const {
-        std::ifstream in(std::filesystem::path(logPath()), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string log() const { return processtest::readFile(logPath()); }
 
     HWND mainWindow() const {
         return process->waitForWindow(

@@ -1,5 +1,6 @@
 // The driver, tried on a helper program of its own before the program tests rely on it.
 #include "tests/driver/driver.h"
+#include "tests/support/process_test.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,10 @@ bool isHelperWindow(HWND w) {
     return IsWindowVisible(w) && captionStartsWith(w, L"driver helper");
 }
 
-std::wstring testName() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    return std::wstring(name.begin(), name.end());
-}
-
 } // namespace
 
 TEST(Driver, StartsInScratchFolderWithExtraEnvironmentAndReadsWindows) {
-    Scratch scratch(testName());
+    Scratch scratch(processtest::currentTestName());
     Process process(scratch.copy(helper), scratch.path(), L"window",
                     {{L"DRIVER_HELPER_NAME", L"n\u00e4me"}, {L"PATH", L"C:\\windows"}});
     ASSERT_TRUE(process.waitForInputIdle());
@@ -44,7 +39,7 @@ TEST(Driver, StartsInScratchFolderWithExtraEnvironmentAndReadsWindows) {
 }
 
 TEST(Driver, ClosingTheWindowEndsWithItsExitCode) {
-    Scratch scratch(testName());
+    Scratch scratch(processtest::currentTestName());
     Process process(scratch.copy(helper), scratch.path(), L"window");
     HWND window = process.waitForWindow(isHelperWindow);
     ASSERT_TRUE(window);
@@ -64,7 +59,7 @@ TEST(Driver, ReadsMessageBoxesAndTellsTheirIconsApart) {
                  {L"none", Icon::None}};
     for (const auto& c : cases) {
         SCOPED_TRACE(iconName(c.icon));
-        Scratch scratch(testName());
+        Scratch scratch(processtest::currentTestName());
         Process process(scratch.copy(helper), scratch.path(), std::wstring(L"box ") + c.argument);
         ASSERT_TRUE(waitUntil([&] { return process.messageBox() != nullptr; }));
         MessageBoxContent box = readMessageBox(process.messageBox());
@@ -78,7 +73,7 @@ TEST(Driver, ReadsMessageBoxesAndTellsTheirIconsApart) {
 }
 
 TEST(Driver, PressesAMessageBoxButton) {
-    Scratch scratch(testName());
+    Scratch scratch(processtest::currentTestName());
     Process process(scratch.copy(helper), scratch.path(), L"box none");
     ASSERT_TRUE(waitUntil([&] { return process.messageBox() != nullptr; }));
     HWND cancel = findChild(process.messageBox(), L"Button", L"Cancel");
@@ -91,7 +86,7 @@ TEST(Driver, NoProgramOrScratchFolderOutlivesItsTest) {
     HANDLE process = nullptr;
     std::wstring folder;
     {
-        Scratch scratch(testName());
+        Scratch scratch(processtest::currentTestName());
         folder = scratch.path();
         Process running(scratch.copy(helper), scratch.path(), L"window");
         ASSERT_TRUE(running.waitForWindow(isHelperWindow));

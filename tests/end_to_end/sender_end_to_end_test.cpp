@@ -1,6 +1,7 @@
 // smsdesk and smsdesk-linked started in a folder of their own, sending a message the way a
 // user does: type, press Send, watch the status line.
 #include "tests/driver/driver.h"
+#include "tests/support/process_test.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,6 @@
 using namespace driver;
 
 namespace {
-
-std::wstring testName() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '-';
-    return std::wstring(name.begin(), name.end());
-}
 
 std::string hex(const std::string& bytes) {
     std::string out;
@@ -71,7 +63,7 @@ struct MainWindow {
 };
 
 struct Started {
-    Scratch scratch{testName()};
+    Scratch scratch{processtest::currentTestName()};
     std::unique_ptr<Process> process;
     std::unique_ptr<MainWindow> main;
 
@@ -89,12 +81,7 @@ struct Started {
     }
     ~Started() { process.reset(); }
 
-    std::string log() const {
-        std::ifstream in(std::filesystem::path(scratch.file(L"calls.log")), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string log() const { return processtest::readFile(scratch.file(L"calls.log")); }
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // smsdesk and smsdesk-linked as a user starts them: alone in a folder, with or without a
 // TELVORA.dll beside them.
 #include "tests/driver/driver.h"
+#include "tests/support/process_test.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,10 @@ const wchar_t* libraryFile(Library library) {
     return nullptr;
 }
 
-std::wstring testName() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    return std::wstring(name.begin(), name.end());
-}
-
 // One program started in a scratch folder of its own, with the library (if any) beside it
 // and the fake's call log in the same folder.
 struct Started {
-    Scratch scratch{testName()};
+    Scratch scratch{processtest::currentTestName()};
     std::unique_ptr<Process> process;
 
     Started(const wchar_t* program, Library library) {
@@ -58,12 +53,7 @@ struct Started {
     ~Started() { process.reset(); } // the program ends before its folder goes
 
     std::wstring logPath() const { return scratch.file(L"calls.log"); }
-    std::string log() const {
-        std::ifstream in(std::filesystem::path(logPath()), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string log() const { return processtest::readFile(logPath()); }
 
     // The first of: a message box, the main window shown. The program has one thread, so a
     // box raised while the main window is built keeps it from showing until dismissed.
