@@ -2,6 +2,7 @@
 // window, smsdesk and smsdesk-compact (with the fake TELVORA.dll beside them), in turn, under
 // the same Wine; prints the medians and their ratios. Run it under scripts/with-wine.sh:
 //   startup_bench [RUNS]   (default 15)
+#include "bench/bench_clock.h"
 #include "tests/driver/driver.h"
 
 #include <algorithm>
@@ -12,17 +13,6 @@
 using namespace driver;
 
 namespace {
-
-double now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Seconds from CreateProcess until the program is idle with its main window visible; the
 // program is closed afterwards, outside the measurement. Negative if it never got there.

@@ -7,6 +7,7 @@
 //   time is left out); copying the fetched history out of the library is shown beside it.
 //
 // Run: scripts/with-wine.sh scripts/wine.sh build/<dir>/bench/telvora/telvora_bench.exe
+#include "bench/bench_clock.h"
 #include "gateway/telvora.h"
 #include "telvora/history_store.h"
 
@@ -18,17 +19,6 @@
 #include <vector>
 
 namespace {
-
-double now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -2,6 +2,7 @@
 // beside the test programs), waiting with deadlines, and a scratch folder for its store.
 #pragma once
 
+#include "gateway/binding.h"
 #include "gateway/telvora.h"
 
 #include <commctrl.h>
@@ -41,7 +42,7 @@ inline bool loaded() {
 }
 
 // The real library, loaded by its full path (or a copy of it), with its six entry points.
-class Library {
+class Library : public gateway::EntryPoints {
   public:
     explicit Library(const wchar_t* path = TELVORA_DLL_PATH) {
         module_ = LoadLibraryW(path);
@@ -90,13 +91,6 @@ class Library {
         getHistory(buffer.data());
         return buffer.substr(0, buffer.find('\0'));
     }
-
-    telvora::GETHistory_fn getHistory = nullptr;
-    telvora::GETHistoryLength_fn getHistoryLength = nullptr;
-    telvora::GETSendStat_fn getSendStat = nullptr;
-    telvora::Send_fn send = nullptr;
-    telvora::SetProxy_fn setProxy = nullptr;
-    telvora::About_fn about = nullptr;
 
   private:
     template <typename Fn> void look(Fn& slot, const char* name) {
