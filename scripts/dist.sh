@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Packs the release zips from finished builds:
+# Packs the release zips and installer packages from finished builds:
 #   scripts/dist.sh [--out DIR] [BUILD64_DIR [BUILD32_DIR]]
-# writes DIR/smsdesk-VERSION-win64.zip from the x86_64 build and DIR/smsdesk-VERSION-win32.zip
-# from the i686 one (defaults: dist/, build/win64, build/win32). Each zip holds, with no
-# folder around them, the three programs, TELVORA.dll, TELVORA.ini.example and README.txt.
+# writes DIR/smsdesk-VERSION-win64.zip and .msi from the x86_64 build and
+# DIR/smsdesk-VERSION-win32.zip and .msi from the i686 one (defaults: dist/, build/win64,
+# build/win32). Each zip holds, with no folder around them, the three programs, TELVORA.dll,
+# TELVORA.ini.example and README.txt; each .msi installs the same files but README.txt
+# (scripts/msi.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -42,6 +44,7 @@ pack() { # BUILD_DIR win32|win64
     rm -f "$zip"
     (cd "$stage/$2" && zip -q -X "$zip" ./*)
     echo "$zip"
+    "$here/msi.sh" "$version" "$2" "$stage/$2" "$out/smsdesk-$version-$2.msi"
 }
 pack "$build32" win32
 pack "$build64" win64
