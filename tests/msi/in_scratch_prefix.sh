@@ -5,7 +5,7 @@
 #   in_scratch_prefix.sh SCRATCH_PREFIX KEEPALIVE EMULATOR PROGRAM [ARGUMENTS...]
 # KEEPALIVE is the build's wine_keepalive.exe. The copy is removed when the program succeeds and kept for a look when it fails.
 set -euo pipefail
-scratch=$1 keepalive=$2 emulator=$3
+scratch=$(realpath -m "$1") keepalive=$2 emulator=$3
 shift 3
 source=${WINEPREFIX:?no test Wine prefix: run under scripts/with-wine.sh}
 wineserver=${WINESERVER:-/usr/lib/wine/wineserver}

@@ -59,9 +59,14 @@ Places perUser() {
     return {knownFolder(FOLDERID_LocalAppData) + L"\\Programs\\smsdesk",
             knownFolder(FOLDERID_Programs) + L"\\smsdesk"};
 }
+// Wine's msiexec (8.0) puts the shortcuts of a per-machine install in the user's Start menu;
+// Windows puts them in the Start menu of every user.
+bool underWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
 Places perMachine() {
     return {knownFolder(FOLDERID_ProgramFiles) + L"\\smsdesk",
-            knownFolder(FOLDERID_CommonPrograms) + L"\\smsdesk"};
+            knownFolder(underWine() ? FOLDERID_Programs : FOLDERID_CommonPrograms) + L"\\smsdesk"};
 }
 
 bool samePath(std::wstring a, std::wstring b) {
@@ -131,8 +136,8 @@ struct Shortcut {
 std::optional<Shortcut> readShortcut(const std::wstring& path) {
     std::optional<Shortcut> shortcut;
     IShellLinkW* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&link))))
+    if (FAILED(
+            CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
         return shortcut;
     IPersistFile* file = nullptr;
     if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file)))) {
@@ -153,7 +158,7 @@ std::wstring msiexecPath() {
     return std::wstring(system) + L"\\msiexec.exe";
 }
 
-std::wstring quoted(const std::wstring& s) {
+std::wstring inQuotes(const std::wstring& s) {
     return L"\"" + s + L"\"";
 }
 
@@ -179,7 +184,7 @@ class Msi : public testing::Test {
     // a failure with the end of the log if it does not finish.
     DWORD msiexec(const std::wstring& arguments) {
         std::wstring log = scratch.file(L"msiexec-" + std::to_wstring(++runs_) + L".log");
-        Process process(msiexecPath(), scratch.path(), arguments + L" /l*v " + quoted(log));
+        Process process(msiexecPath(), scratch.path(), arguments + L" /l*v " + inQuotes(log));
         std::optional<DWORD> code = process.waitForExit(180000);
         EXPECT_TRUE(code) << "msiexec " << narrow(arguments) << " did not finish";
         if (code && *code != 0)
@@ -187,9 +192,11 @@ class Msi : public testing::Test {
         return code.value_or(~0u);
     }
     DWORD install(const std::wstring& path, const std::wstring& properties = L"") {
-        return msiexec(L"/i " + quoted(path) + L" /qn " + properties);
+        return msiexec(L"/i " + inQuotes(path) + L" /qn " + properties);
     }
-    DWORD uninstall(const std::wstring& path) { return msiexec(L"/x " + quoted(path) + L" /qn"); }
+    DWORD uninstall(const std::wstring& path, const std::wstring& properties = L"") {
+        return msiexec(L"/x " + inQuotes(path) + L" /qn " + properties);
+    }
     // The log's last lines, for the message of a failed expectation.
     std::string lastLog() const {
         size_t cut = lastLog_.size() > 3000 ? lastLog_.size() - 3000 : 0;
@@ -304,8 +311,8 @@ TEST_F(Msi, UpgradeLeavesOneNewerCopyThatStillFetchesTheHistoryAndKeepsTheUsersS
     send(perUser(), L"+40 700000012", L"sent before the upgrade");
     // The user's own settings: the example, copied and changed, keeps the embedded gateway.
     const std::wstring ini = perUser().programs + L"\\TELVORA.ini";
-    ASSERT_TRUE(CopyFileW((perUser().programs + L"\\TELVORA.ini.example").c_str(), ini.c_str(),
-                          TRUE));
+    ASSERT_TRUE(
+        CopyFileW((perUser().programs + L"\\TELVORA.ini.example").c_str(), ini.c_str(), TRUE));
     {
         HANDLE file = CreateFileW(ini.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -333,17 +340,21 @@ TEST_F(Msi, AnOlderPackageRefusesToInstallOverANewerOneAndSaysWhy) {
     EXPECT_EQ(install(olderPackage), static_cast<DWORD>(ERROR_INSTALL_FAILURE));
 
     // Run by a person: a box says why, and what to do.
-    Process installer(msiexecPath(), scratch.path(), L"/i " + quoted(olderPackage) + L" /qb");
+    Process installer(msiexecPath(), scratch.path(), L"/i " + inQuotes(olderPackage) + L" /qb");
     HWND box = nullptr;
-    MessageBoxContent content;
+    std::wstring said;
     EXPECT_TRUE(waitUntil([&] {
-        box = installer.messageBox();
-        if (box)
-            content = readMessageBox(box);
-        return box && content.text.find(L"newer") != std::wstring::npos;
-    })) << "no box; last one: " << narrow(content.text);
-    EXPECT_EQ(content.text, L"A newer version of smsdesk is already installed. To install this "
-                            L"older version, first uninstall smsdesk in Apps and Features.");
+        for (HWND w : installer.windows())
+            if (className(w) == L"#32770" && IsWindowVisible(w)) {
+                said = text(GetDlgItem(w, 0xFFFF)); // a message box's text
+                if (said.find(L"newer") != std::wstring::npos)
+                    box = w;
+            }
+        return box != nullptr;
+    })) << "no box; last one said: "
+        << narrow(said);
+    EXPECT_EQ(said, L"A newer version of smsdesk is already installed. To install this "
+                    L"older version, first uninstall smsdesk in Apps and Features.");
     if (box)
         commandOk(box);
     EXPECT_EQ(installer.waitForExit(60000), static_cast<DWORD>(ERROR_INSTALL_FAILURE));
@@ -363,17 +374,19 @@ TEST_F(Msi, UninstallRemovesWhatItInstalledAndLeavesTheHistoryAndTheUsersSetting
         const std::wstring number = c.userSettings ? L"+40700000013" : L"+40700000014";
         send(perUser(), number, L"kept after the uninstall");
         const std::wstring ini = perUser().programs + L"\\TELVORA.ini";
-        if (c.userSettings)
+        if (c.userSettings) {
             ASSERT_TRUE(CopyFileW((perUser().programs + L"\\TELVORA.ini.example").c_str(),
                                   ini.c_str(), TRUE));
+        }
 
         ASSERT_EQ(uninstall(package), 0u) << lastLog();
         EXPECT_TRUE(installedProducts().empty());
         EXPECT_FALSE(exists(perUser().menu)) << "the Start menu folder stays";
-        if (c.userSettings)
+        if (c.userSettings) {
             EXPECT_EQ(filesIn(perUser().programs), std::set<std::wstring>{L"TELVORA.ini"});
-        else
+        } else {
             EXPECT_FALSE(exists(perUser().programs)) << "the programs folder stays";
+        }
         EXPECT_TRUE(exists(historyFile(number)));
     }
 }
@@ -382,11 +395,15 @@ TEST_F(Msi, AllUsersInstallsIntoProgramFilesForEveryUser) {
     ASSERT_EQ(install(package, L"ALLUSERS=1"), 0u) << lastLog();
     expectInstalledAt(perMachine());
     EXPECT_FALSE(exists(perUser().programs));
-    EXPECT_FALSE(exists(perUser().menu));
+    if (!samePath(perUser().menu, perMachine().menu)) {
+        EXPECT_FALSE(exists(perUser().menu));
+    }
     EXPECT_EQ(installedVersion(), version);
     send(perMachine(), L"+40 700000015", L"sent from Program Files");
 
-    ASSERT_EQ(uninstall(package), 0u) << lastLog();
+    // Uninstalled as it was installed. (Wine's msiexec needs ALLUSERS=1 again to find the
+    // folder; Windows finds it either way.)
+    ASSERT_EQ(uninstall(package, L"ALLUSERS=1"), 0u) << lastLog();
     EXPECT_TRUE(installedProducts().empty());
     EXPECT_FALSE(exists(perMachine().programs));
     EXPECT_FALSE(exists(perMachine().menu));
