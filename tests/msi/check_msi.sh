@@ -6,6 +6,7 @@
 # product.
 #   check_msi.sh MSI_SCRIPT DIST_OUT VERSION OLDER_DIR OLDER_VERSION
 set -uo pipefail
+export LC_ALL=C
 msi_script=$1 out=$2 version=$3 older_dir=$4 older_version=$5
 upgrade_code='{7D3B1A52-4C0E-4F6A-9B2D-5E8C1F07A6B3}'
 failures=0
@@ -49,7 +50,7 @@ check() { # PACKAGE ARCH VERSION
     expect "$name files" "$(rows "$msi" File | cut -f3 | sort | tr '\n' ' ')" \
         "TELVORA.dll TELVORA.ini.example smsdesk-compact.exe smsdesk-linked.exe smsdesk.exe "
     expect "$name shortcuts" "$(rows "$msi" Shortcut | cut -f3,5 | sort | tr '\t\n' '> ')" \
-        "smsdesk-compact>[#smsdesk_compact.exe] smsdesk-linked>[#smsdesk_linked.exe] smsdesk>[#smsdesk.exe] "
+        "smsdesk>[#smsdesk.exe] smsdesk-compact>[#smsdesk_compact.exe] smsdesk-linked>[#smsdesk_linked.exe] "
     expect "$name downgrade" "$(rows "$msi" LaunchCondition)" \
         "NOT WIX_DOWNGRADE_DETECTED	A newer version of smsdesk is already installed. To install this older version, first uninstall smsdesk in Apps and Features."
 }
