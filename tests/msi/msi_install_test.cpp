@@ -289,7 +289,9 @@ TEST_F(Msi, SilentPerUserInstallPutsProgramsAndShortcutsInTheUsersFoldersAndSend
     expectInstalledAt(perUser());
     // Nothing for the other users of the machine, and no administrator needed for it.
     EXPECT_FALSE(exists(perMachine().programs));
-    EXPECT_FALSE(exists(perMachine().menu));
+    if (!samePath(perUser().menu, perMachine().menu)) {
+        EXPECT_FALSE(exists(perMachine().menu));
+    }
 
     // Apps and Features: version, publisher, icon and where smsdesk is.
     EXPECT_EQ(installedVersion(), version);
