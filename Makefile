@@ -11,7 +11,7 @@ test: setup-test build
 	WINE_KEEPALIVE=$(CURDIR)/build/win64/tests/wine_keepalive.exe \
 	  scripts/with-wine.sh ctest --preset win64
 
-# The release zips in dist/, from both builds (scripts/dist.sh).
+# The release zips and installer packages in dist/, from both builds (scripts/dist.sh).
 dist: setup-test build
 	scripts/dist.sh
 
