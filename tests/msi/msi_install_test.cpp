@@ -180,8 +180,8 @@ class Msi : public testing::Test {
     }
     void TearDown() override { CoUninitialize(); }
 
-    // Runs msiexec with a log of its own and waits for it; its exit code (0 for success), or
-    // a failure with the end of the log if it does not finish.
+    // Runs msiexec with a log of its own and waits for it: its exit code, 0 for success (~0 if
+    // it does not finish). The log of a failed run is kept for lastLog().
     DWORD msiexec(const std::wstring& arguments) {
         std::wstring log = scratch.file(L"msiexec-" + std::to_wstring(++runs_) + L".log");
         Process process(msiexecPath(), scratch.path(), arguments + L" /l*v " + inQuotes(log));
