@@ -7,7 +7,12 @@
 #   check_msi.sh MSI_SCRIPT DIST_OUT VERSION OLDER_DIR OLDER_VERSION
 set -uo pipefail
 export LC_ALL=C
-msi_script=$1 out=$2 version=$3 older_dir=$4 older_version=$5
+msi_script=$(realpath "$1") out=$(realpath "$2") version=$3 older_dir=$(realpath "$4")
+older_version=$5
+# msiinfo export writes the streams of a table (the icon) into the working folder.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
 upgrade_code='{7D3B1A52-4C0E-4F6A-9B2D-5E8C1F07A6B3}'
 failures=0
 ok() { echo "ok    $*"; }
@@ -68,9 +73,8 @@ else
 fi
 
 # Built again, the same version is the same product.
-again=$(mktemp -d)
-trap 'rm -rf "$again"' EXIT
-mkdir "$again/files"
+again=$work/again
+mkdir -p "$again/files"
 unzip -q "$out/smsdesk-$version-win64.zip" -d "$again/files"
 if "$msi_script" "$version" win64 "$again/files" "$again/again.msi" >/dev/null; then
     expect "win64 package built again: ProductCode" "$(property "$again/again.msi" ProductCode)" \
