@@ -5,8 +5,6 @@
 #include "compact/compact_look.h"
 #include "ui/text.h"
 
-using ui::twips;
-
 ui::FormInstance<TForm1> Form1;
 
 namespace {
@@ -23,47 +21,47 @@ const wchar_t* const kDefaultMessage = L"Eu sunt un SMS trimis cu TELVORA  :)  m
 
 TForm1::TForm1()
     : Form({.caption = kMainCaption,
-            .clientWidth = ui::twipsToPixelsX(3975),
-            .clientHeight = ui::twipsToPixelsY(5760),
+            .unitsPerInch = ui::kTwipsPerInch, // positions and sizes in twips
+            .clientWidth = 3975,
+            .clientHeight = 5760,
             .minimizeBox = false,
             .maximizeBox = false,
-            .font = compactFont()}) {
+            .font = kCompactFont}) {
     // Controls in tab index order: the order of creation is the tab order.
     txtUSER = add<ui::TEdit>(
-        {.bounds = twips(240, 465, 1605, 315), .text = L"+40 712345678", .hint = kCreditHint});
-    txtPASS = add<ui::TEdit>({.bounds = twips(1890, 465, 1950, 330),
+        {.bounds = {240, 465, 1605, 315}, .text = L"+40 712345678", .hint = kCreditHint});
+    txtPASS = add<ui::TEdit>({.bounds = {1890, 465, 1950, 330},
                               .text = L"kolopina",
                               .password = true,
                               .hint = kCreditHint});
-    Label1 = add<ui::TLabel>({.bounds = twips(255, 240, 1410, 195),
+    Label1 = add<ui::TLabel>({.bounds = {255, 240, 1410, 195},
                               .caption = L"your mobile number:",
                               .autoSize = true,
                               .hint = kCreditHint});
-    Label2 = add<ui::TLabel>({.bounds = twips(1905, 240, 600, 195),
+    Label2 = add<ui::TLabel>({.bounds = {1905, 240, 600, 195},
                               .caption = L"your pin:",
                               .autoSize = true,
                               .hint = kCreditHint});
-    txtTEL = add<ui::TEdit>({.bounds = twips(240, 1035, 1770, 330), .text = L"+40 712345678"});
-    Label3 = add<ui::TLabel>({.bounds = twips(255, 825, 885, 195),
+    txtTEL = add<ui::TEdit>({.bounds = {240, 1035, 1770, 330}, .text = L"+40 712345678"});
+    Label3 = add<ui::TLabel>({.bounds = {255, 825, 885, 195},
                               .caption = L"send sms to:",
                               .autoSize = true,
                               .hint = kCreditHint});
-    txtSMS = add<ui::TMemo>({.bounds = twips(225, 1740, 3615, 2115),
+    txtSMS = add<ui::TMemo>({.bounds = {225, 1740, 3615, 2115},
                              .text = kDefaultMessage,
                              .verticalScrollBar = true,
                              .hint = kCreditHint});
     Label4 = add<ui::TLabel>(
-        {.bounds = twips(255, 1485, 690, 195), .caption = L"SMS text:", .autoSize = true});
+        {.bounds = {255, 1485, 690, 195}, .caption = L"SMS text:", .autoSize = true});
     CmdSEND =
-        add<ui::TButton>({.bounds = twips(1680, 4560, 810, 345), .caption = L"Send", .bold = true});
-    lblStatus = add<ui::TLabel>({.bounds = twips(210, 4020, 2445, 270)});
-    CmdProxy =
-        add<ui::TButton>({.bounds = twips(2160, 960, 1395, 405), .caption = L"Proxy Settings"});
+        add<ui::TButton>({.bounds = {1680, 4560, 810, 345}, .caption = L"Send", .bold = true});
+    lblStatus = add<ui::TLabel>({.bounds = {210, 4020, 2445, 270}});
+    CmdProxy = add<ui::TButton>({.bounds = {2160, 960, 1395, 405}, .caption = L"Proxy Settings"});
     CmdGetHistory =
-        add<ui::TButton>({.bounds = twips(2640, 4530, 1140, 345), .caption = L"Get History"});
+        add<ui::TButton>({.bounds = {2640, 4530, 1140, 345}, .caption = L"Get History"});
     CmdAbout =
-        add<ui::TButton>({.bounds = twips(180, 4560, 810, 345), .caption = L"About", .bold = true});
-    ProgressBar1 = add<ui::TProgressBar>({.bounds = twips(240, 5280, 3495, 375)});
+        add<ui::TButton>({.bounds = {180, 4560, 810, 345}, .caption = L"About", .bold = true});
+    ProgressBar1 = add<ui::TProgressBar>({.bounds = {240, 5280, 3495, 375}});
     TimerInfo = add<ui::Timer>({.interval = 1000, .enabled = false});
     TimerHistory = add<ui::Timer>({.interval = 1000, .enabled = false});
 

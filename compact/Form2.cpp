@@ -3,8 +3,6 @@
 #include "compact/Form1.h"
 #include "compact/compact_look.h"
 
-using ui::twips;
-
 ui::FormInstance<TForm2> Form2;
 
 namespace {
@@ -17,30 +15,31 @@ ui::Form* mainWindow() {
 TForm2::TForm2()
     : Form({.caption = L"Proxy Settings",
             .centerOnOwner = true,
-            .clientWidth = ui::twipsToPixelsX(4050),
-            .clientHeight = ui::twipsToPixelsY(2310),
+            .unitsPerInch = ui::kTwipsPerInch, // positions and sizes in twips
+            .clientWidth = 4050,
+            .clientHeight = 2310,
             .minimizeBox = false,
             .maximizeBox = false,
-            .font = compactFont()},
+            .font = kCompactFont},
            mainWindow()) {
     // Controls in tab index order: the order of creation is the tab order.
     TxtProxServer = add<ui::TEdit>(
-        {.bounds = twips(90, 360, 3840, 315), .hint = L"proxy server and port ex: 127.0.0.1:80"});
-    TxtProxUser = add<ui::TEdit>({.bounds = twips(75, 1170, 1920, 315)});
+        {.bounds = {90, 360, 3840, 315}, .hint = L"proxy server and port ex: 127.0.0.1:80"});
+    TxtProxUser = add<ui::TEdit>({.bounds = {75, 1170, 1920, 315}});
     // Masked like the PIN: a proxy password shown as typed is read by anyone behind the user.
-    TxtProxPass = add<ui::TEdit>({.bounds = twips(2040, 1170, 1920, 315), .password = true});
-    Label1 = add<ui::TLabel>({.bounds = twips(90, 150, 3315, 225),
-                              .caption = L"Proxy Server and port : (ex: 127.0.0.1:80)"});
+    TxtProxPass = add<ui::TEdit>({.bounds = {2040, 1170, 1920, 315}, .password = true});
+    Label1 = add<ui::TLabel>(
+        {.bounds = {90, 150, 3315, 225}, .caption = L"Proxy Server and port : (ex: 127.0.0.1:80)"});
     Label3 = add<ui::TLabel>(
-        {.bounds = twips(75, 960, 1995, 225), .caption = L"Proxy User Name: *", .red = true});
-    Label4 = add<ui::TLabel>({.bounds = twips(2055, 960, 1995, 225),
+        {.bounds = {75, 960, 1995, 225}, .caption = L"Proxy User Name: *", .red = true});
+    Label4 = add<ui::TLabel>({.bounds = {2055, 960, 1995, 225},
                               .caption = L"Proxy Password: *",
                               .red = true,
                               .hint = L"ex: 9631"});
     Command1 =
-        add<ui::TButton>({.bounds = twips(2775, 1905, 1200, 360), .caption = L"Ok", .bold = true});
+        add<ui::TButton>({.bounds = {2775, 1905, 1200, 360}, .caption = L"Ok", .bold = true});
     Label5 =
-        add<ui::TLabel>({.bounds = twips(75, 1890, 2310, 525),
+        add<ui::TLabel>({.bounds = {75, 1890, 2310, 525},
                          .caption = L"* leave blank if your server does not require authorization",
                          .red = true,
                          .wordWrap = true});

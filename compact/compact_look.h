@@ -2,12 +2,9 @@
 #pragma once
 
 #include "ui/fonts.h"
-#include "ui/twips.h"
 
-// "MS Sans Serif", 8.25 points, at this screen's pixels per inch.
-inline HFONT compactFont() {
-    return ui::font(L"MS Sans Serif", ui::pointsToPixels(8.25));
-}
+// "MS Sans Serif", 8.25 points.
+inline constexpr ui::FontDesc kCompactFont{.face = L"MS Sans Serif", .points = 8.25};
 
 #define COMPACT_CREDIT L"by the smsdesk developers, https://smsdesk.example.org"
 

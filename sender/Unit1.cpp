@@ -26,7 +26,7 @@ TForm1::TForm1(POINT designedPosition)
             .position = designedPosition,
             .clientWidth = 292,
             .clientHeight = 343,
-            .font = senderFont(),
+            .font = kSenderFont,
             .hint = kMainHint}) {
     lblStatus =
         add<ui::TLabel>({.bounds = {8, 272, 40, 13}, .caption = L"lblStatus", .autoSize = true});

@@ -9,7 +9,7 @@ TForm2::TForm2(ui::Form& owner)
             .position = POINT{197, 131},
             .clientWidth = 271,
             .clientHeight = 155,
-            .font = senderFont()},
+            .font = kSenderFont},
            &owner) {
     // The title-bar close button does what OK does: hide, keeping every field.
     closeAction = CloseAction::Hide;

@@ -3,10 +3,8 @@
 
 #include "ui/fonts.h"
 
-// "MS Sans Serif" with a character height of 11 pixels (8.25 points at 96 pixels per inch).
-inline HFONT senderFont() {
-    return ui::font(L"MS Sans Serif", 11);
-}
+// "MS Sans Serif" with a character height of 11 pixels at 96 pixels per inch (8.25 points).
+inline constexpr ui::FontDesc kSenderFont{.face = L"MS Sans Serif", .points = 8.25};
 
 // The toolchain that built the program, as the title and hint name it.
 #define SENDER_TOOLCHAIN_TAG L"mingw-w64"

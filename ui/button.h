@@ -12,8 +12,7 @@ class TButton : public Control {
     struct Desc {
         Bounds bounds;
         std::wstring_view caption;
-        bool bold = false;
-        HFONT font = nullptr;
+        bool bold = false; // the form's font, in bold
         const wchar_t* hint = nullptr;
     };
     TButton(Form& form, const Desc& desc);

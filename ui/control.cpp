@@ -7,15 +7,17 @@
 
 namespace ui {
 
-// The one place where child controls are made: style, font, hint and subclass.
-Control::Control(Form& parent, const Native& n) : parent_(parent) {
+// The one place where child controls are made: style, font, hint and subclass. Position, size
+// and font are those of the form's DPI.
+Control::Control(Form& parent, const Native& n)
+    : parent_(parent), designed_(n.bounds), bold_(n.bold) {
     std::wstring text(n.text);
+    Bounds b = parent.toPixels(designed_);
     hwnd_ = CreateWindowExW(n.exStyle, n.className, text.c_str(), WS_CHILD | WS_VISIBLE | n.style,
-                            n.bounds.left, n.bounds.top, n.bounds.width, n.bounds.height,
-                            parent.handle(), reinterpret_cast<HMENU>(parent.nextControlId()),
+                            b.left, b.top, b.width, b.height, parent.handle(),
+                            reinterpret_cast<HMENU>(parent.nextControlId()),
                             GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(n.font ? n.font : parent.font()),
-                 FALSE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(parent.font(bold_)), FALSE);
     if (n.subclass)
         SetWindowSubclass(hwnd_, subclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
     parent.adoptControl(*this, n.hint);
@@ -53,6 +55,12 @@ Bounds Control::bounds() const {
     GetWindowRect(hwnd_, &r);
     MapWindowPoints(HWND_DESKTOP, parent_.handle(), reinterpret_cast<POINT*>(&r), 2);
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void Control::fitToDpi() {
+    Bounds b = parent_.toPixels(designed_);
+    SetWindowPos(hwnd_, nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(parent_.font(bold_)), TRUE);
 }
 
 LRESULT Control::onMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -10,7 +10,8 @@ namespace ui {
 
 class Form;
 
-// Position and size in the parent's client area, in pixels.
+// Position and size in the parent's client area: in pixels, or, in a form description, in the
+// form's units (pixels at 96 pixels per inch, or twips).
 struct Bounds {
     int left = 0;
     int top = 0;
@@ -36,6 +37,7 @@ class Control : public Component {
     void setText(std::wstring_view text);
     bool enabled() const;
     void setEnabled(bool enabled);
+    // Where the control is now, in pixels.
     Bounds bounds() const;
 
   protected:
@@ -44,9 +46,9 @@ class Control : public Component {
         const wchar_t* className = L"";
         DWORD style = 0;
         DWORD exStyle = 0;
-        Bounds bounds;
+        Bounds bounds; // in the form's units
         std::wstring_view text;
-        HFONT font = nullptr;          // the form's font when null
+        bool bold = false;             // the form's font, in bold
         const wchar_t* hint = nullptr; // the form's hint when null
         bool subclass = false;         // route the control's own messages to onMessage
     };
@@ -58,12 +60,16 @@ class Control : public Component {
     virtual HBRUSH onColor(HDC) { return nullptr; }
     // The control's own messages, for controls created with Native::subclass.
     virtual LRESULT onMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Places the control and sets its font for the form's DPI, after the DPI changed.
+    virtual void fitToDpi();
 
     HWND hwnd_ = nullptr;
 
   private:
     static LRESULT CALLBACK subclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     Form& parent_;
+    Bounds designed_; // as the description gives it, in the form's units
+    bool bold_;
     friend class Form;
 };
 

@@ -8,7 +8,6 @@ TEdit::TEdit(Form& form, const Desc& d)
                      .exStyle = WS_EX_CLIENTEDGE,
                      .bounds = d.bounds,
                      .text = d.text,
-                     .font = d.font,
                      .hint = d.hint}) {
     if (d.password)
         SendMessageW(hwnd_, EM_SETPASSWORDCHAR, L'*', 0);
@@ -26,7 +25,6 @@ TMemo::TMemo(Form& form, const Desc& d)
                      .exStyle = WS_EX_CLIENTEDGE,
                      .bounds = d.bounds,
                      .text = d.text,
-                     .font = d.font,
                      .hint = d.hint,
                      .subclass = true}) {
     // The edit's own default limit is far below what a history may hold.

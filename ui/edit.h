@@ -11,7 +11,6 @@ class TEdit : public Control {
         Bounds bounds;
         std::wstring_view text;
         bool password = false; // every character shown as "*"
-        HFONT font = nullptr;
         const wchar_t* hint = nullptr;
     };
     TEdit(Form& form, const Desc& desc);
@@ -25,7 +24,6 @@ class TMemo : public Control {
         std::wstring_view text;
         unsigned maxLength = 0; // typing and pasting stop here; 0: no limit of our own
         bool verticalScrollBar = false;
-        HFONT font = nullptr;
         const wchar_t* hint = nullptr;
     };
     TMemo(Form& form, const Desc& desc);

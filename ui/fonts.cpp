@@ -1,21 +1,27 @@
 #include "ui/fonts.h"
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
 
 namespace ui {
 
-HFONT font(const wchar_t* face, int pixelHeight, bool bold) {
+int fontHeight(const FontDesc& desc, int dpi) {
+    return static_cast<int>(std::lround(desc.points * dpi / 72.0));
+}
+
+HFONT font(const FontDesc& desc, int dpi) {
     static std::map<std::tuple<std::wstring, int, bool>, HFONT> fonts;
-    auto key = std::make_tuple(std::wstring(face), pixelHeight, bold);
+    int height = fontHeight(desc, dpi);
+    auto key = std::make_tuple(std::wstring(desc.face), height, desc.bold);
     auto found = fonts.find(key);
     if (found != fonts.end())
         return found->second;
     // A negative height asks for the character height, as the form descriptions give it.
-    HFONT f = CreateFontW(-pixelHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+    HFONT f = CreateFontW(-height, 0, 0, 0, desc.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                          DEFAULT_PITCH | FF_DONTCARE, face);
+                          DEFAULT_PITCH | FF_DONTCARE, std::get<0>(key).c_str());
     fonts.emplace(key, f);
     return f;
 }

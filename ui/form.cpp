@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#ifndef WM_GETDPISCALEDSIZE
+#define WM_GETDPISCALEDSIZE 0x02E4 // Windows 10 1703 on
+#endif
+
 namespace ui {
 namespace {
 const wchar_t* const kFormClass = L"smsdeskForm";
@@ -31,36 +35,70 @@ Form* Form::fromHandle(HWND hwnd) {
     return found == forms.end() ? nullptr : found->second;
 }
 
-Form::Form(const FormDesc& d, Form* owner) : font_(d.font), hint_(d.hint) {
+Form::Form(const FormDesc& d, Form* owner)
+    : unitsPerInch_(d.unitsPerInch), clientWidth_(d.clientWidth), clientHeight_(d.clientHeight),
+      font_(d.font), hint_(d.hint) {
     // A single fixed border: a caption and system menu, but no sizing frame.
-    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    style_ = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     if (d.minimizeBox)
-        style |= WS_MINIMIZEBOX;
+        style_ |= WS_MINIMIZEBOX;
     if (d.maximizeBox)
-        style |= WS_MAXIMIZEBOX;
-    RECT frame{0, 0, d.clientWidth, d.clientHeight};
-    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
+        style_ |= WS_MAXIMIZEBOX;
+    owner_ = owner ? owner->handle() : nullptr;
+    // The window opens where its owner is, or on the primary monitor; its own DPI is known
+    // once it exists.
+    dpi_ = owner_ ? dpiOf(owner_) : systemDpi();
+    SIZE frame = frameSizeAt(dpi_);
     int x = d.position ? d.position->x : CW_USEDEFAULT;
     int y = d.position ? d.position->y : CW_USEDEFAULT;
-    owner_ = owner ? owner->handle() : nullptr;
     if (d.centerOnOwner) {
         RECT around;
         if (!owner_ || !GetWindowRect(owner_, &around))
             SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
-        x = (around.left + around.right - (frame.right - frame.left)) / 2;
-        y = (around.top + around.bottom - (frame.bottom - frame.top)) / 2;
+        x = (around.left + around.right - frame.cx) / 2;
+        y = (around.top + around.bottom - frame.cy) / 2;
         // As dialogs do: an owner near the screen's edge does not push the window off it.
         RECT screen;
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
-        x = std::max<int>(screen.left, std::min<int>(x, screen.right - (frame.right - frame.left)));
-        y = std::max<int>(screen.top, std::min<int>(y, screen.bottom - (frame.bottom - frame.top)));
+        x = std::max<int>(screen.left, std::min<int>(x, screen.right - frame.cx));
+        y = std::max<int>(screen.top, std::min<int>(y, screen.bottom - frame.cy));
     }
     std::wstring caption(d.caption);
-    CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(), style, x, y,
-                    frame.right - frame.left, frame.bottom - frame.top, owner_, nullptr,
-                    GetModuleHandleW(nullptr), this);
-    if (!font_)
-        font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(), style_, x, y, frame.cx,
+                    frame.cy, owner_, nullptr, GetModuleHandleW(nullptr), this);
+    if (int actual = dpiOf(hwnd_); actual != dpi_) {
+        // It opened on a monitor of another DPI: sized for that one (no control exists yet).
+        dpi_ = actual;
+        frame = frameSizeAt(dpi_);
+        SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+SIZE Form::frameSizeAt(int dpi) const {
+    return frameSize(scale(clientWidth_, dpi, unitsPerInch_),
+                     scale(clientHeight_, dpi, unitsPerInch_), style_, WS_EX_CONTROLPARENT, dpi);
+}
+
+Bounds Form::toPixels(const Bounds& designed) const {
+    return scale(designed, dpi_, unitsPerInch_);
+}
+
+HFONT Form::font(bool bold) const {
+    FontDesc f = font_;
+    f.bold = f.bold || bold;
+    return ui::font(f, dpi_);
+}
+
+// Moved to a monitor of another DPI: the system's suggested window (the size that
+// WM_GETDPISCALEDSIZE gave it), then every control placed and refonted for the new DPI.
+void Form::onDpiChanged(int dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    for (auto& [handle, control] : controls_)
+        control->fitToDpi();
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 Form::~Form() {
@@ -213,6 +251,12 @@ LRESULT Form::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CLOSE:
         onCloseRequest();
+        return 0;
+    case WM_GETDPISCALEDSIZE: // asked before WM_DPICHANGED: the exact size at the new DPI
+        *reinterpret_cast<SIZE*>(lParam) = frameSizeAt(static_cast<int>(wParam));
+        return TRUE;
+    case WM_DPICHANGED:
+        onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     }
     return onMessage(msg, wParam, lParam);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "ui/control.h"
+#include "ui/dpi.h"
+#include "ui/fonts.h"
 
 #include <windows.h>
 
@@ -15,15 +17,18 @@ namespace ui {
 
 class Timer;
 
+// A form is laid out for the DPI of the monitor it is on: the description's positions and
+// sizes, in pixels at 96 pixels per inch or in twips, are scaled to it, and so is its font.
 struct FormDesc {
     std::wstring_view caption;
     std::optional<POINT> position; // the window's top-left on screen; none: the system chooses
     bool centerOnOwner = false;    // centred on its owner (on the screen without one)
+    int unitsPerInch = kDesignDpi; // of the sizes and positions below and of the controls'
     int clientWidth = 0;
     int clientHeight = 0;
     bool minimizeBox = true;
     bool maximizeBox = true;
-    HFONT font = nullptr;
+    FontDesc font;
     std::wstring_view hint; // tooltip of every control that has none of its own
 };
 
@@ -44,7 +49,13 @@ class Form {
     static Form* fromHandle(HWND hwnd);
 
     HWND handle() const { return hwnd_; }
-    HFONT font() const { return font_; }
+    // The DPI the form is laid out for: that of the monitor it is on.
+    int dpi() const { return dpi_; }
+    int unitsPerInch() const { return unitsPerInch_; }
+    // A box of the description, in pixels at the form's DPI.
+    Bounds toPixels(const Bounds& designed) const;
+    // The form's font at its DPI, or its bold variant.
+    HFONT font(bool bold = false) const;
     CloseAction closeAction = CloseAction::Destroy;
 
     // Adds a control or timer made from its description; the form owns it.
@@ -84,12 +95,19 @@ class Form {
     void forgetControl(Control& control);
     void focusFirstControl();
     void addPendingHints();
+    SIZE frameSizeAt(int dpi) const;
+    void onDpiChanged(int dpi, const RECT& suggested);
 
     HWND hwnd_ = nullptr;
     HWND owner_ = nullptr;
     HWND tooltip_ = nullptr;
     HWND lastFocus_ = nullptr;
-    HFONT font_ = nullptr;
+    DWORD style_ = 0;
+    int dpi_ = kDesignDpi;
+    int unitsPerInch_;
+    int clientWidth_;
+    int clientHeight_;
+    FontDesc font_;
     std::wstring hint_;
     bool modal_ = false;
     UINT_PTR nextId_ = 100; // 1 and 2 are IDOK and IDCANCEL, which Enter and Escape send

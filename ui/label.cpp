@@ -9,7 +9,6 @@ TLabel::TLabel(Form& form, const Desc& d)
                .style = DWORD(SS_NOTIFY | SS_NOPREFIX | (d.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP)),
                .bounds = d.bounds,
                .text = d.caption,
-               .font = d.font,
                .hint = d.hint}),
       autoSize_(d.autoSize), red_(d.red) {
     if (autoSize_)
@@ -38,6 +37,12 @@ void TLabel::fitToText() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The parent repaints what the old, larger text covered.
     InvalidateRect(GetParent(hwnd_), nullptr, TRUE);
+}
+
+void TLabel::fitToDpi() {
+    Control::fitToDpi();
+    if (autoSize_)
+        fitToText();
 }
 
 HBRUSH TLabel::onColor(HDC dc) {

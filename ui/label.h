@@ -13,7 +13,6 @@ class TLabel : public Control {
         bool autoSize = false;
         bool red = false;
         bool wordWrap = false;
-        HFONT font = nullptr;
         const wchar_t* hint = nullptr;
     };
     TLabel(Form& form, const Desc& desc);
@@ -24,6 +23,7 @@ class TLabel : public Control {
 
   protected:
     HBRUSH onColor(HDC dc) override;
+    void fitToDpi() override;
 
   private:
     void fitToText();
