@@ -10,9 +10,30 @@ TLabel::TLabel(Form& form, const Desc& d)
                .bounds = d.bounds,
                .text = d.caption,
                .hint = d.hint}),
-      autoSize_(d.autoSize), red_(d.red) {
+      autoSize_(d.autoSize), red_(d.red), wordWrap_(d.wordWrap) {
+    fitToScale();
+}
+
+// A label that sizes itself fits its text; a single line of fixed size keeps the whole height
+// of its text, which rounding at some scales would cut by a pixel.
+void TLabel::fitToScale() {
     if (autoSize_)
         fitToText();
+    else if (!wordWrap_)
+        keepLineInSight();
+}
+
+void TLabel::keepLineInSight() {
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    Bounds now = bounds();
+    if (now.height < metrics.tmHeight)
+        SetWindowPos(hwnd_, nullptr, 0, 0, now.width, metrics.tmHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TLabel::setCaption(std::wstring_view caption) {
@@ -41,8 +62,7 @@ void TLabel::fitToText() {
 
 void TLabel::fitToDpi() {
     Control::fitToDpi();
-    if (autoSize_)
-        fitToText();
+    fitToScale();
 }
 
 HBRUSH TLabel::onColor(HDC dc) {

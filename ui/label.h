@@ -26,9 +26,12 @@ class TLabel : public Control {
     void fitToDpi() override;
 
   private:
+    void fitToScale();
     void fitToText();
+    void keepLineInSight();
     bool autoSize_;
     bool red_;
+    bool wordWrap_;
 };
 
 } // namespace ui
