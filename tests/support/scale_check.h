@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -152,6 +153,9 @@ inline void moveToMonitorOf(HWND window, int dpi) {
                              reinterpret_cast<LPARAM>(&size)));
     RECT suggested{now.left, now.top, now.left + size.cx, now.top + size.cy};
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    // Taken as far as the screen lets it: no window grows beyond the largest it may be.
+    suggested.right = suggested.left + std::min<LONG>(size.cx, GetSystemMetrics(SM_CXMAXTRACK));
+    suggested.bottom = suggested.top + std::min<LONG>(size.cy, GetSystemMetrics(SM_CYMAXTRACK));
     RECT taken;
     GetWindowRect(window, &taken);
     EXPECT_TRUE(EqualRect(&taken, &suggested)) << "the suggested rectangle was not taken";
