@@ -2,7 +2,11 @@
 // its version and the gateway in use.
 #include "tests/telvora/harness.h"
 
+#include "tests/support/scale_check.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace telvora_test;
 
@@ -15,7 +19,8 @@ struct Seen {
     bool ownerEnabled = true;
     std::wstring caption;
     std::wstring texts;
-    bool quitInstead = false; // end the display with WM_QUIT instead of its OK button
+    bool quitInstead = false;          // end the display with WM_QUIT instead of its OK button
+    std::function<void(HWND)> inspect; // run on the window while it shows
 };
 Seen seen;
 HWND mainWindow = nullptr;
@@ -46,6 +51,8 @@ void CALLBACK onTick(HWND, UINT, UINT_PTR timer, DWORD) {
     GetWindowTextW(seen.about, caption, 256);
     seen.caption = caption;
     EnumChildWindows(seen.about, collectText, 0);
+    if (seen.inspect)
+        seen.inspect(seen.about);
     if (seen.quitInstead)
         PostQuitMessage(5);
     else
@@ -107,6 +114,61 @@ TEST_F(TelvoraAbout, QuitMessageDuringTheDisplayReachesTheCallersLoop) {
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 5u);
+}
+
+// The window at the display scale of the run (96 by default; tests/support/at-dpi.sh runs
+// this at 120, 144 and 192), and moved to monitors of other DPIs.
+class TelvoraAboutScale : public TelvoraAbout {};
+
+BOOL CALLBACK collectChild(HWND child, LPARAM children) {
+    reinterpret_cast<std::vector<HWND>*>(children)->push_back(child);
+    return TRUE;
+}
+
+// Its children, in the order they were made, with their boxes at 96 pixels per inch.
+std::vector<scaletest::Piece> piecesOf(HWND about) {
+    std::vector<HWND> children;
+    EnumChildWindows(about, collectChild, reinterpret_cast<LPARAM>(&children));
+    EXPECT_EQ(children.size(), 4u);
+    children.resize(4);
+    return {
+        {"library", children[0], scaletest::box(16, 14, 288, 18), scaletest::Label},
+        {"version", children[1], scaletest::box(16, 34, 288, 18), scaletest::Label},
+        {"gateway", children[2], scaletest::box(16, 54, 288, 18), scaletest::Label},
+        {"OK", children[3], scaletest::box(229, 93, 75, 23), scaletest::Button},
+    };
+}
+
+// The system's message font at 96 pixels per inch, which the window uses at its DPI.
+int messageFontHeightAt96() {
+    using ForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+    auto forDpi = reinterpret_cast<ForDpi>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!forDpi || !forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, 96))
+        return 0;
+    return -metrics.lfMessageFont.lfHeight;
+}
+
+TEST_F(TelvoraAboutScale, LaidOutForTheDpiOfItsMonitorAndAgainWhenMoved) {
+    int start = scaletest::dpiUnderTest();
+    int font96 = messageFontHeightAt96();
+    EXPECT_GT(font96, 0);
+    bool inspected = false;
+    seen.inspect = [&](HWND about) {
+        inspected = true;
+        EXPECT_EQ(scaletest::reportedDpi(about), start);
+        scaletest::expectLaidOutFor(start, about, {320, 130}, piecesOf(about), font96);
+        for (int dpi : {120, 144, 192, 96, start}) {
+            SCOPED_TRACE(dpi);
+            scaletest::moveToMonitorOf(about, dpi);
+            scaletest::expectLaidOutFor(dpi, about, {320, 130}, piecesOf(about), font96,
+                                        scaletest::OwnLayoutOnly);
+        }
+    };
+    runAbout();
+    EXPECT_TRUE(inspected) << "no window shown";
 }
 
 } // namespace
