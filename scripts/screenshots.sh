@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # make screenshots: each program's main window and proxy window, and smsdesk's box when
-# TELVORA.dll is missing, drawn by Wine in a virtual desktop (with Wine's own window frames),
-# saved as PNG files:
+# TELVORA.dll is missing, drawn by Wine in a virtual desktop (with Wine's own window frames);
+# then each main window again at 144 pixels per inch (150 %; NAME-144.png). Saved as PNG files:
 #   scripts/screenshots.sh [BUILD64_DIR [OUT_DIR]]     (build/win64, docs/screenshots)
 # Needs no display: it runs on a virtual one of its own (scripts/with-wine.sh), with a Wine
 # prefix of its own in BUILD64_DIR/screenshots-wine. SHOTS="NAME ..." makes only those.
@@ -13,15 +13,18 @@ out=${2:-$root/docs/screenshots}
 
 if [ -z "${SMSDESK_SHOTS_INSIDE:-}" ]; then
     export SMSDESK_SHOTS_INSIDE=1 WINEPREFIX=$build/screenshots-wine
+    # Room for a 1024 x 768 desktop at 144 pixels per inch.
+    export XVFB_SCREEN=1536x1152x24
     export WINE_KEEPALIVE=$build/tests/wine_keepalive.exe
     mkdir -p "$out"
     exec "$here/with-wine.sh" "$0" "$build" "$(cd "$out" && pwd)"
 fi
 
 wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
 helper=$build/tests/window_shot.exe
 [ -f "$helper" ] || { echo "screenshots: $helper is missing (build with tests)" >&2; exit 1; }
-desktop=smsdesk-shots
+desktop=smsdesk-shots desktop_size=1024x768
 # A caret that does not blink, so that every run draws the same pictures.
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /d -1 /f >/dev/null 2>&1
 work=$build/screenshots
@@ -53,7 +56,7 @@ shot() {
     mkdir -p "$stage"
     cp "$program" "$stage/"
     [ "$library" = yes ] && cp "$build/telvora/TELVORA.dll" "$stage/"
-    TELVORA_HOME=$(windows_path "$stage/history") "$wine" explorer "/desktop=$desktop,1024x768" \
+    TELVORA_HOME=$(windows_path "$stage/history") "$wine" explorer "/desktop=$desktop,$desktop_size" \
         "$(windows_path "$helper")" "$(windows_path "$rect")" \
         "$(windows_path "$stage/$(basename "$program")")" "$@" </dev/null >/dev/null 2>&1 &
     wait_for "$rect" 60 || { echo "screenshots: $name: the window did not come up" >&2; exit 1; }
@@ -92,3 +95,29 @@ shot smsdesk-linked-main "$sender/smsdesk-linked.exe" yes
 shot smsdesk-linked-proxy "$sender/smsdesk-linked.exe" yes --press "Proxy Settings"
 shot smsdesk-compact-main "$compact/smsdesk-compact.exe" yes
 shot smsdesk-compact-proxy "$compact/smsdesk-compact.exe" yes --press "Proxy Settings"
+
+# At 144 pixels per inch: a copy of the prefix whose LogPixels is 144, with a wine server of
+# its own, and a desktop the size a monitor of that DPI has.
+wanted_at_144=
+for name in smsdesk-main-144 smsdesk-linked-main-144 smsdesk-compact-main-144; do
+    if [ -z "${SHOTS:-}" ] || [[ " $SHOTS " == *" $name "* ]]; then
+        wanted_at_144=yes
+    fi
+done
+[ -n "$wanted_at_144" ] || exit 0
+prefix144=$build/screenshots-wine-144
+end_144() {
+    WINEPREFIX=$prefix144 "$wineserver" -k >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix144 "$wineserver" -w >/dev/null 2>&1 || true
+    rm -rf "$prefix144"
+}
+trap end_144 EXIT
+rm -rf "$prefix144" && mkdir -p "$prefix144"
+cp -a "$WINEPREFIX/." "$prefix144/"
+export WINEPREFIX=$prefix144
+"$wineserver" -p </dev/null >/dev/null 2>&1
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+desktop=smsdesk-shots-144 desktop_size=1536x1152
+shot smsdesk-main-144 "$sender/smsdesk.exe" yes
+shot smsdesk-linked-main-144 "$sender/smsdesk-linked.exe" yes
+shot smsdesk-compact-main-144 "$compact/smsdesk-compact.exe" yes

@@ -2,7 +2,8 @@
 # Runs a command with a private, fast and quiet Wine prefix and a virtual X display of its own.
 #   scripts/with-wine.sh [--keep-display] COMMAND...
 # --keep-display uses the caller's display when there is one (make run); otherwise, and always
-# for tests, a fresh Xvfb is started on a free display number and stopped afterwards.
+# for tests, a fresh Xvfb is started on a free display number and stopped afterwards; its
+# screen is XVFB_SCREEN (1024x768x24).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -25,7 +26,7 @@ trap cleanup EXIT
 if [ $keep_display -eq 0 ] || [ -z "${DISPLAY:-}" ]; then
     n=${XVFB_DISPLAY:-90}
     while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-    Xvfb :$n -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    Xvfb :$n -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp </dev/null >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.05; done
     export DISPLAY=:$n
