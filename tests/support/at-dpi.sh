@@ -2,13 +2,16 @@
 # Runs a Windows test program at another display scale: in a copy of the test Wine prefix
 # whose LogPixels is DPI, with a wine server of its own, on a virtual display of the size a
 # monitor of that DPI has (1024 x 768 at 96, scaled); the copy is removed afterwards.
-#   tests/support/at-dpi.sh DPI EMULATOR PROGRAM [ARGS...]
-# The program learns the scale it should see from SMSDESK_TEST_DPI. Run under
-# scripts/with-wine.sh (its prefix is the one copied).
+#   tests/support/at-dpi.sh DPI KEEPALIVE PROGRAM GTEST_FILTER EMULATOR...
+# KEEPALIVE is the build's wine_keepalive.exe; EMULATOR is the command that runs the build's
+# Windows programs (the toolchain's CMAKE_CROSSCOMPILING_EMULATOR, one or more words). The
+# program learns the scale it should see from SMSDESK_TEST_DPI. Run under scripts/with-wine.sh
+# (its prefix is the one copied).
 set -euo pipefail
-dpi=$1 emulator=$2
-shift 2
-base=${WINEPREFIX:?run under scripts/with-wine.sh}
+dpi=$1 keepalive=$2 program=$3 filter=$4
+shift 4
+emulator=("$@")
+base=${WINEPREFIX:?no test Wine prefix: run under scripts/with-wine.sh}
 wineserver=${WINESERVER:-/usr/lib/wine/wineserver}
 prefix=$(mktemp -d "$base-dpi$dpi.XXXXXX")
 xvfb_pid=
@@ -31,9 +34,7 @@ cp -a "$base/." "$prefix/"
 export WINEPREFIX=$prefix
 # Every background process of this prefix writes nowhere: ctest would wait on its pipes.
 "$wineserver" -p </dev/null >/dev/null 2>&1
-"$emulator" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+"${emulator[@]}" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
     </dev/null >/dev/null 2>&1
-if [ -n "${WINE_KEEPALIVE:-}" ] && [ -f "$WINE_KEEPALIVE" ]; then
-    "$emulator" "$WINE_KEEPALIVE" </dev/null >/dev/null 2>&1 &
-fi
-SMSDESK_TEST_DPI=$dpi "$emulator" "$@"
+"${emulator[@]}" "$keepalive" </dev/null >/dev/null 2>&1 &
+SMSDESK_TEST_DPI=$dpi "${emulator[@]}" "$program" "--gtest_filter=$filter"
