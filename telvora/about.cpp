@@ -7,6 +7,7 @@
 // and laid out again when it is moved to a monitor of another DPI.
 #include "telvora/about.h"
 #include "telvora/gateway.h"
+#include "telvora/library.h"
 
 #include <windows.h>
 
@@ -207,9 +208,12 @@ void showAbout() {
 
     GatewayChoice choice = chooseGateway();
     const std::wstring gateway = choice.gateway ? choice.gateway->name() : L"none";
-    // A configuration problem gets a line of its own, wrapped, under the gateway.
+    const std::wstring behind = Library::instance().backlog().explanation();
+    // A configuration problem and a history that is behind get a wrapped paragraph each, under
+    // the gateway.
     const int problemHeight = choice.problem.empty() ? 0 : 48;
-    const int width = 320, height = 130 + problemHeight;
+    const int behindHeight = behind.empty() ? 0 : 64;
+    const int width = 320, height = 130 + problemHeight + behindHeight;
     about.clientWidth = width;
     about.clientHeight = height;
     // Sized for the owner's monitor (or the primary one), checked once the window exists.
@@ -242,6 +246,8 @@ void showAbout() {
              18, -1);
     if (!choice.problem.empty())
         addChild(about, L"STATIC", choice.problem, SS_LEFT, 16, 74, 288, problemHeight, -1);
+    if (!behind.empty())
+        addChild(about, L"STATIC", behind, SS_LEFT, 16, 74 + problemHeight, 288, behindHeight, -1);
     addChild(about, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, width - 91, height - 37, 75,
              23, IDOK);
     layOut(about);

@@ -1,5 +1,6 @@
 // A send is delivered to both ends: the sender's history gets "to <destination>", the
-// destination's history (an account of its own in the same store) gets "from <sender>".
+// destination's history (an account of its own in the same store) gets "from <sender>". The two
+// lines are one unit: both are written and the send succeeds, or neither and it fails.
 //
 // The stages take about as long as a real gateway's round trips (a whole send ~1.2 s), so that
 // a caller polling every 100 ms or every second sees each of them.
@@ -49,8 +50,10 @@ bool EmbeddedGateway::send(const Message& message, const Proxy&, Stages& stages)
         return false;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    return store_.append(*account, historyLine(now, Direction::Sent, *to, message.text)) &&
-           store_.append(*to, historyLine(now, Direction::Received, *account, message.text));
+    std::string sent = historyLine(now, Direction::Sent, *to, message.text);
+    std::string received = historyLine(now, Direction::Received, *account, message.text);
+    const HistoryEntry delivery[] = {{*account, sent}, {*to, received}};
+    return store_.append(delivery);
 }
 
 bool EmbeddedGateway::fetchHistory(const Message& message, const Proxy&, Stages& stages,

@@ -2,52 +2,31 @@
 // came (oldest first), each line ending in CR LF and already in the form the history shows.
 // Appending is then one write, and a fetch only reverses the order of the lines.
 //
-// Two programs may use the store at once. Writers take turns: each holds an exclusive lock
-// (LockFileEx) on one byte far beyond any data while it appends, so lines never interleave or
-// overwrite each other. Readers take no lock, so they never wait for a writer nor are refused
-// by one (locked bytes cannot be read on Windows): a line is appended in a single write, and a
-// last line without its CR LF is taken as still being written and left out.
+// A line is in the history only when it ends in CR LF, and an append is all or nothing: when
+// its write fails or falls short (a full disk), the file is cut back to its old length, so no
+// part of a line that never went stays behind. Bytes after the last LF that someone else left
+// (a file cut short by a crash or a copy) are closed with a bare LF before the new line: the
+// new line stands on its own, and the fragment, having no CR LF, never shows.
+//
+// Two programs may use the store at once. Writers take turns (WriterTurn), waiting a few
+// seconds at most, so lines never interleave or overwrite each other. Readers take no lock, so
+// they never wait for a writer: a line without its CR LF is taken as still being written (or
+// as a fragment) and left out.
 // Texts are kept as the bytes that reached the library (the system's ANSI code page).
 #include "telvora/history_store.h"
+#include "telvora/writer_turn.h"
 
 #include <shlobj.h>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
 namespace telvora {
 namespace {
-
-// The writers' turn: an exclusive lock on the file's last possible byte, which never holds
-// data. Released on unlock, or by the system when a writer's process ends.
-class WriterTurn {
-  public:
-    explicit WriterTurn(HANDLE file) : file_(file) {
-        OVERLAPPED at = sentinel();
-        locked_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
-    }
-    ~WriterTurn() {
-        if (locked_) {
-            OVERLAPPED at = sentinel();
-            UnlockFileEx(file_, 0, 1, 0, &at);
-        }
-    }
-    WriterTurn(const WriterTurn&) = delete;
-    WriterTurn& operator=(const WriterTurn&) = delete;
-    explicit operator bool() const { return locked_ != FALSE; }
-
-  private:
-    static OVERLAPPED sentinel() {
-        OVERLAPPED at{};
-        at.Offset = MAXDWORD - 1;
-        at.OffsetHigh = MAXDWORD >> 1;
-        return at;
-    }
-    HANDLE file_;
-    BOOL locked_;
-};
 
 class File {
   public:
@@ -86,21 +65,40 @@ bool readAt(HANDLE file, uint64_t position, char* buffer, size_t size) {
     return ReadFile(file, buffer, static_cast<DWORD>(size), &got, &at) && got == size;
 }
 
-// True when the file is empty or its last line is complete. A line is written in one call,
-// so only a failing disk leaves half of one; the next line must not be glued to it.
-bool endsWithLineBreak(HANDLE file) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size) || size.QuadPart == 0)
-        return true;
-    if (size.QuadPart < 2)
+// Writes all of the bytes at a position; a write that falls short (a full disk) is a failure.
+bool writeAt(HANDLE file, uint64_t position, const std::string& bytes, DWORD& error) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at)) {
+        error = GetLastError();
         return false;
-    LARGE_INTEGER at{};
-    at.QuadPart = size.QuadPart - 2;
-    char last[2] = {};
-    DWORD got = 0;
-    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
-           ReadFile(file, last, 2, &got, nullptr) && got == 2 && last[0] == '\r' && last[1] == '\n';
+    }
+    if (written != bytes.size()) {
+        error = ERROR_DISK_FULL;
+        return false;
+    }
+    return true;
 }
+
+bool cutBack(HANDLE file, uint64_t size) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+// One file of an append: its handle, the writer's turn on it, its length before the append,
+// and the lines it gets.
+struct Target {
+    explicit Target(std::wstring p) : path(std::move(p)) {}
+    std::wstring path;
+    std::string record;
+    std::unique_ptr<File> file;
+    std::unique_ptr<WriterTurn> turn; // released before the file closes (declared after it)
+    uint64_t oldSize = 0;
+    bool written = false;
+};
 
 // The first LF from p on, or end. Eight bytes at a time (a byte of w ^ "\n\n..." is zero where
 // w has an LF): far quicker on long histories than the C runtime's memchr, which on some
@@ -167,32 +165,79 @@ std::wstring HistoryStore::fileOf(std::string_view account) const {
     return folder_ + L"\\" + name + L".txt";
 }
 
-bool HistoryStore::append(std::string_view account, std::string_view line) {
-    std::wstring path = fileOf(account);
-    if (path.empty())
-        return false;
-    int made = SHCreateDirectoryExW(nullptr, folder_.c_str(), nullptr);
-    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
-        return false;
-    File file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return false;
-    WriterTurn turn(file.get());
-    if (!turn)
-        return false;
+bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error) {
+    DWORD failure = ERROR_SUCCESS;
+    bool ok = [&] {
+        // One target per file: two lines for the same account (a message to oneself) go in
+        // one write.
+        std::deque<Target> targets;
+        for (const HistoryEntry& entry : entries) {
+            std::wstring path = fileOf(entry.account);
+            if (path.empty()) {
+                failure = ERROR_INVALID_NAME;
+                return false;
+            }
+            auto same = std::find_if(targets.begin(), targets.end(),
+                                     [&](const Target& t) { return t.path == path; });
+            Target& target = same != targets.end() ? *same : targets.emplace_back(path);
+            target.record.append(entry.line).append("\r\n");
+        }
+        // Turns are taken in one order by every writer, so two of them never wait for each
+        // other's second file.
+        std::sort(targets.begin(), targets.end(),
+                  [](const Target& a, const Target& b) { return a.path < b.path; });
 
-    std::string record;
-    if (!endsWithLineBreak(file.get()))
-        record = "\r\n";
-    record.append(line).append("\r\n");
-    LARGE_INTEGER end{};
-    DWORD written = 0;
-    return SetFilePointerEx(file.get(), end, nullptr, FILE_END) &&
-           WriteFile(file.get(), record.data(), static_cast<DWORD>(record.size()), &written,
-                     nullptr) &&
-           written == record.size();
+        int made = SHCreateDirectoryExW(nullptr, folder_.c_str(), nullptr);
+        if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) {
+            failure = static_cast<DWORD>(made);
+            return false;
+        }
+        for (Target& target : targets) {
+            target.file = std::make_unique<File>(
+                CreateFileW(target.path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!*target.file) {
+                failure = GetLastError();
+                return false;
+            }
+            target.turn = std::make_unique<WriterTurn>(target.file->get(), writerWaitMs);
+            if (!*target.turn) {
+                failure = target.turn->timedOut() ? ERROR_TIMEOUT : ERROR_LOCK_VIOLATION;
+                return false;
+            }
+            LARGE_INTEGER size{};
+            if (!GetFileSizeEx(target.file->get(), &size)) {
+                failure = GetLastError();
+                return false;
+            }
+            target.oldSize = static_cast<uint64_t>(size.QuadPart);
+        }
+
+        for (Target& target : targets) {
+            HANDLE file = target.file->get();
+            char last = '\n';
+            if (target.oldSize > 0 && !readAt(file, target.oldSize - 1, &last, 1)) {
+                failure = GetLastError();
+                return false;
+            }
+            if (last != '\n')
+                target.record.insert(0, 1, '\n'); // closes someone else's fragment
+            target.written = true;                // from here on, a failure cuts this file back
+            if (!writeAt(file, target.oldSize, target.record, failure))
+                break;
+        }
+        if (failure == ERROR_SUCCESS)
+            return true;
+        // Undone in every file that was written to, while every turn is still held.
+        for (Target& target : targets)
+            if (target.written)
+                cutBack(target.file->get(), target.oldSize);
+        return false;
+    }();
+    if (error)
+        *error = ok ? ERROR_SUCCESS : failure;
+    return ok;
 }
 
 bool HistoryStore::read(std::string_view account, std::string& history) const {
@@ -208,16 +253,17 @@ bool HistoryStore::read(std::string_view account, std::string& history) const {
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     }
     LARGE_INTEGER fileSize{};
-    // A history far beyond this is not something a text area can show anyway.
-    if (!GetFileSizeEx(file.get(), &fileSize) || fileSize.QuadPart > 256 * 1024 * 1024)
+    if (!GetFileSizeEx(file.get(), &fileSize))
         return false;
-    history.reserve(static_cast<size_t>(fileSize.QuadPart));
+    // A longer history is cut to its newest part (whole lines): more is not something a text
+    // area can show anyway, and a history that keeps growing must stay fetchable.
+    history.reserve(static_cast<size_t>(std::min<uint64_t>(fileSize.QuadPart, fetchCap)));
 
     // The file is read from its end, a chunk at a time, into one small buffer, and each chunk's
     // complete lines go straight into the history, newest first: no second copy of a long
     // history. Every chunk but the first (the file's start) begins just after an LF, so it
     // holds whole lines only; the file's last bytes after its last LF are an unfinished line
-    // and are left out.
+    // and are left out, and so is every line that ends in a bare LF (a closed fragment).
     size_t capacity = 64 * 1024;
     std::unique_ptr<char[]> chunk;
     size_t allocated = 0;
@@ -241,6 +287,8 @@ bool HistoryStore::read(std::string_view account, std::string& history) const {
         if (begin > 0) {
             const char* lf = nextLineFeed(data, data + size);
             if (lf >= data + size - 1) {
+                if (capacity > fetchCap + 2)
+                    return true; // a line that could never fit: it and all before it stay out
                 capacity *= 2;
                 continue;
             }
@@ -260,11 +308,14 @@ bool HistoryStore::read(std::string_view account, std::string& history) const {
         for (size_t i = starts.size() - 1; i > 0; --i) {
             size_t lineBegin = starts[i - 1];
             size_t lineEnd = starts[i] - 1; // its LF
-            if (lineEnd > lineBegin && data[lineEnd - 1] == '\r')
-                --lineEnd;
+            if (lineEnd == lineBegin || data[lineEnd - 1] != '\r')
+                continue;
+            --lineEnd;
             // CR LF between lines: before every line but the newest.
-            if (!first)
-                history.append("\r\n", 2);
+            size_t separator = first ? 0 : 2;
+            if (history.size() + separator + (lineEnd - lineBegin) > fetchCap)
+                return true; // the older lines stay out, whole
+            history.append("\r\n", separator);
             first = false;
             history.append(data + lineBegin, lineEnd - lineBegin);
         }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <windows.h>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,8 +15,20 @@ enum class Direction { Sent, Received };
 std::string historyLine(const SYSTEMTIME& when, Direction direction, std::string_view number,
                         std::string_view text);
 
+// One line for one account's history.
+struct HistoryEntry {
+    std::string_view account;
+    std::string_view line;
+};
+
 class HistoryStore {
   public:
+    // How long a writer waits for another one that is appending to the same file.
+    static constexpr DWORD writerWaitMs = 3000;
+    // The most a fetch hands out: the newest lines of a longer history, whole, up to this many
+    // bytes (CR LF between lines included).
+    static constexpr size_t fetchCap = 16 * 1024 * 1024;
+
     // The folder named by TELVORA_HOME when set, else "TELVORA" in the user's roaming
     // application-data folder.
     static std::wstring defaultFolder();
@@ -25,10 +39,19 @@ class HistoryStore {
     // (a normalized phone number).
     std::wstring fileOf(std::string_view account) const;
 
-    // Adds one line (as made by historyLine) to the account's history.
-    bool append(std::string_view account, std::string_view line);
+    const std::wstring& folder() const { return folder_; }
 
-    // The account's history, newest first, CR LF between lines; empty when it has none.
+    // Adds lines (as made by historyLine) to the accounts' histories, all or none: when one
+    // cannot be written, every file is left as it was. error (when given) gets the reason, a
+    // system error code.
+    bool append(std::span<const HistoryEntry> entries, DWORD* error = nullptr);
+    bool append(std::string_view account, std::string_view line, DWORD* error = nullptr) {
+        const HistoryEntry entry{account, line};
+        return append(std::span(&entry, 1), error);
+    }
+
+    // The account's history, newest first, CR LF between lines; empty when it has none. Only
+    // whole lines; of a history longer than fetchCap, the newest lines that fit in it.
     bool read(std::string_view account, std::string& history) const;
 
   private:

@@ -17,6 +17,7 @@
 // which holds every message that a gateway of ours accepted.
 #include "telvora/http_gateway.h"
 #include "telvora/http_post.h"
+#include "telvora/library.h"
 #include "telvora/phone_number.h"
 #include "telvora/secret.h"
 #include "telvora/sms_text.h"
@@ -82,9 +83,11 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
 
     SYSTEMTIME now;
     GetLocalTime(&now);
-    // The message has gone: a history that cannot be written does not undo that.
-    store_.append(*own, historyLine(now, Direction::Sent, *to, message.text) + "  [" +
-                            answerLine(answer->body) + "]");
+    // The message has gone: a history that cannot be written now does not undo that; the
+    // line is kept and written later.
+    Library::instance().backlog().record(store_, *own,
+                                         historyLine(now, Direction::Sent, *to, message.text) +
+                                             "  [" + answerLine(answer->body) + "]");
     return true;
 }
 

@@ -40,6 +40,10 @@ bool Library::create() {
     return library != nullptr;
 }
 
+bool Library::exists() {
+    return library != nullptr;
+}
+
 void Library::destroy() {
     delete library;
     library = nullptr;

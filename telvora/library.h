@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gateway/telvora.h"
+#include "telvora/history_backlog.h"
 
 #include <atomic>
 #include <memory>
@@ -24,6 +25,7 @@ class Library {
     static Library& instance();
     static bool create();
     static void destroy();
+    static bool exists();
 
     int32_t status() const { return status_.load(std::memory_order_acquire); }
 
@@ -40,6 +42,9 @@ class Library {
     int32_t historyLength();
     void copyHistory(char* buffer);
 
+    // Lines of accepted messages that the history could not take yet.
+    HistoryBacklog& backlog() { return backlog_; }
+
   private:
     Library() = default;
 
@@ -50,6 +55,7 @@ class Library {
     // The history whose length the caller was last told: what GETHistory writes, even if
     // another fetch finished since, so the caller's buffer is always big enough.
     std::shared_ptr<const std::string> handedOut_;
+    HistoryBacklog backlog_;
 };
 
 } // namespace telvora

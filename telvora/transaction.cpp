@@ -29,6 +29,8 @@ bool run(const Request& request, std::shared_ptr<const std::string>& fetched) {
     Library& library = Library::instance();
     ProgressBar bar(request.progressBar);
     bar.moveTo(0);
+    // What an earlier transaction could not record goes first, whatever this one is.
+    library.backlog().flush();
 
     auto proxy = [&] {
         ProxyTexts texts = library.proxy();

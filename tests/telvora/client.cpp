@@ -4,6 +4,10 @@
 //   telvora_client exit-at STATUS                   starts a send and, once the library reports
 //                                                   STATUS, ends the process in the middle of
 //                                                   the transaction; exit code 7
+//   telvora_client hold-turn FILE HELD RELEASE      takes a writer's turn on a history file,
+//                                                   sets the event HELD, and keeps the turn
+//                                                   until the event RELEASE (60 s at most)
+#include "telvora/writer_turn.h"
 #include "tests/telvora/harness.h"
 
 #include <cstdlib>
@@ -48,6 +52,22 @@ int exitAt(int32_t status) {
     std::exit(7);
 }
 
+int holdTurn(const wchar_t* path, const wchar_t* held, const wchar_t* release) {
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE heldEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, held);
+    HANDLE releaseEvent = OpenEventW(SYNCHRONIZE, FALSE, release);
+    if (file == INVALID_HANDLE_VALUE || !heldEvent || !releaseEvent)
+        return 2;
+    telvora::WriterTurn turn(file, 0);
+    if (!turn)
+        return 1;
+    SetEvent(heldEvent);
+    WaitForSingleObject(releaseEvent, 60000);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -56,5 +76,7 @@ int wmain(int argc, wchar_t** argv) {
                         narrow(argv[5]));
     if (argc == 3 && std::wcscmp(argv[1], L"exit-at") == 0)
         return exitAt(static_cast<int32_t>(std::wcstol(argv[2], nullptr, 10)));
+    if (argc == 5 && std::wcscmp(argv[1], L"hold-turn") == 0)
+        return holdTurn(argv[2], argv[3], argv[4]);
     return 3;
 }

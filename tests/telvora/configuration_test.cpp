@@ -13,56 +13,6 @@ using namespace telvora_test;
 
 namespace {
 
-// A copy of the library in a folder of its own, with or without a TELVORA.ini.
-struct CopiedLibrary {
-    explicit CopiedLibrary(const std::optional<std::string>& ini) {
-        folder = home.path().parent_path() / (home.path().filename().wstring() + L"-dll");
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(TELVORA_DLL_PATH, folder / L"TELVORA.dll");
-        if (ini)
-            std::ofstream(folder / L"TELVORA.ini", std::ios::binary) << *ini;
-    }
-    ~CopiedLibrary() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    ScratchHome home;
-    std::filesystem::path folder;
-};
-
-std::wstring aboutTexts;
-
-BOOL CALLBACK collect(HWND child, LPARAM) {
-    wchar_t text[512];
-    GetWindowTextW(child, text, 512);
-    aboutTexts += text;
-    aboutTexts += L"\n";
-    return TRUE;
-}
-
-void CALLBACK readAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM) {
-            if (!IsWindowVisible(w))
-                return TRUE;
-            EnumChildWindows(w, collect, 0);
-            PostMessageW(GetDlgItem(w, IDOK), BM_CLICK, 0, 0);
-            return FALSE;
-        },
-        0);
-    if (!aboutTexts.empty())
-        KillTimer(nullptr, timer);
-}
-
-std::wstring aboutOf(Library& library) {
-    aboutTexts.clear();
-    SetTimer(nullptr, 0, 20, readAndClose);
-    library.about();
-    return aboutTexts;
-}
-
 TEST(TelvoraConfiguration, AWrongFileFailsEveryTransactionAndTheAboutDisplaySaysWhy) {
     const struct {
         const char* what;

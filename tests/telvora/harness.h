@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -142,6 +143,57 @@ class ScratchHome {
   private:
     std::filesystem::path path_;
 };
+
+// A copy of the library in a folder of its own, with or without a TELVORA.ini.
+struct CopiedLibrary {
+    explicit CopiedLibrary(const std::optional<std::string>& ini) {
+        folder = home.path().parent_path() / (home.path().filename().wstring() + L"-dll");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(TELVORA_DLL_PATH, folder / L"TELVORA.dll");
+        if (ini)
+            std::ofstream(folder / L"TELVORA.ini", std::ios::binary) << *ini;
+    }
+    ~CopiedLibrary() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    ScratchHome home;
+    std::filesystem::path folder;
+};
+
+inline std::wstring aboutTexts;
+
+inline BOOL CALLBACK collect(HWND child, LPARAM) {
+    wchar_t text[512];
+    GetWindowTextW(child, text, 512);
+    aboutTexts += text;
+    aboutTexts += L"\n";
+    return TRUE;
+}
+
+inline void CALLBACK readAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM) {
+            if (!IsWindowVisible(w))
+                return TRUE;
+            EnumChildWindows(w, collect, 0);
+            PostMessageW(GetDlgItem(w, IDOK), BM_CLICK, 0, 0);
+            return FALSE;
+        },
+        0);
+    if (!aboutTexts.empty())
+        KillTimer(nullptr, timer);
+}
+
+// The texts of the about display, read from inside its own loop; the display is closed.
+inline std::wstring aboutOf(Library& library) {
+    aboutTexts.clear();
+    SetTimer(nullptr, 0, 20, readAndClose);
+    library.about();
+    return aboutTexts;
+}
 
 // Splits a history text at its CR LF line breaks.
 inline std::vector<std::string> lines(const std::string& text) {

@@ -68,16 +68,25 @@ TEST(TelvoraStore, ReadGivesNewestFirstWithCrLfBetweenAndSkipsAnUnfinishedLine) 
     ASSERT_TRUE(store.read("0170", history));
     EXPECT_EQ(history, "four\r\n\r\ntwo\r\none");
 
-    // A line cut short (a full disk, a lost power) is neither shown nor glued to the next one.
-    {
-        std::ofstream file(home.path() / "history-0170.txt", std::ios::binary | std::ios::app);
-        file << "cut sh";
+    // A line cut short (a crash, a copy) is neither shown nor glued to the next one, nor made
+    // a line of its own by it: it is closed with a bare LF, which no line of the history ends in.
+    const auto file = home.path() / "history-0170.txt";
+    const std::string whole = "one\r\ntwo\r\n\r\nfour\r\n";
+    for (const char* fragment : {"cut sh", "cut short\r"}) {
+        SCOPED_TRACE(fragment);
+        std::ofstream(file, std::ios::binary) << whole << fragment;
+        ASSERT_TRUE(store.read("0170", history));
+        EXPECT_EQ(history, "four\r\n\r\ntwo\r\none");
+        ASSERT_TRUE(store.append("0170", "five"));
+        ASSERT_TRUE(store.read("0170", history));
+        std::string bytes;
+        std::getline(std::ifstream(file, std::ios::binary), bytes, '\0');
+        EXPECT_EQ(bytes, whole + fragment + "\nfive\r\n");
+        // Only a fragment that lacked nothing but its LF was a whole line.
+        EXPECT_EQ(history, std::string(fragment) == "cut sh"
+                               ? "five\r\nfour\r\n\r\ntwo\r\none"
+                               : "five\r\ncut short\r\nfour\r\n\r\ntwo\r\none");
     }
-    ASSERT_TRUE(store.read("0170", history));
-    EXPECT_EQ(history, "four\r\n\r\ntwo\r\none");
-    ASSERT_TRUE(store.append("0170", "five"));
-    ASSERT_TRUE(store.read("0170", history));
-    EXPECT_EQ(history, "five\r\ncut sh\r\nfour\r\n\r\ntwo\r\none");
 }
 
 TEST(TelvoraStore, LongHistoriesAndLongLinesComeBackWhole) {

@@ -1,0 +1,81 @@
+// The backlog lives as long as the loaded library. It is written at the start of every
+// transaction (before anything else is read or written, so a fetch shows what it held) and when
+// the library is unloaded or its process ends (dllmain.cpp). What cannot be written even then
+// is lost; the about display has said so meanwhile.
+#include "telvora/history_backlog.h"
+
+namespace telvora {
+namespace {
+
+class Exclusive {
+  public:
+    explicit Exclusive(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+    ~Exclusive() { ReleaseSRWLockExclusive(&lock_); }
+    Exclusive(const Exclusive&) = delete;
+    Exclusive& operator=(const Exclusive&) = delete;
+
+  private:
+    SRWLOCK& lock_;
+};
+
+// The system's words for an error, without the line break at their end.
+std::wstring reason(DWORD error) {
+    if (error == ERROR_TIMEOUT)
+        return L"another program kept the history file locked.";
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = n ? std::wstring(text, n) : L"error " + std::to_wstring(error) + L".";
+    LocalFree(text);
+    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r'))
+        words.pop_back();
+    return words;
+}
+
+} // namespace
+
+void HistoryBacklog::record(const HistoryStore& store, std::string account, std::string line) {
+    {
+        Exclusive hold(lock_);
+        kept_.push_back({store.folder(), std::move(account), std::move(line)});
+    }
+    flush();
+}
+
+void HistoryBacklog::flush() {
+    // kept_ changes only on this thread: its front can be written without the lock held, so
+    // the about display never waits for the disk.
+    for (;;) {
+        const Kept* next = nullptr;
+        {
+            Exclusive hold(lock_);
+            if (kept_.empty())
+                break;
+            next = &kept_.front();
+        }
+        DWORD error = ERROR_SUCCESS;
+        bool written = HistoryStore(next->folder).append(next->account, next->line, &error);
+        Exclusive hold(lock_);
+        if (!written) {
+            lastError_ = error;
+            break;
+        }
+        kept_.pop_front();
+    }
+}
+
+std::wstring HistoryBacklog::explanation() const {
+    AcquireSRWLockShared(&lock_);
+    size_t count = kept_.size();
+    DWORD error = lastError_;
+    ReleaseSRWLockShared(&lock_);
+    if (count == 0)
+        return {};
+    return L"The history is behind: " + std::to_wstring(count) +
+           (count == 1 ? L" sent message is" : L" sent messages are") + L" not recorded yet: " +
+           reason(error) + (count == 1 ? L" It is" : L" They are") +
+           L" recorded at the next transaction.";
+}
+
+} // namespace telvora

@@ -1,0 +1,42 @@
+// Messages that a gateway accepted but whose history lines the store could not take: kept in
+// memory and written at the next chance, so that a message that went is not missing from the
+// history for good.
+#pragma once
+
+#include "telvora/history_store.h"
+
+#include <windows.h>
+#include <deque>
+#include <string>
+
+namespace telvora {
+
+class HistoryBacklog {
+  public:
+    HistoryBacklog() = default;
+    HistoryBacklog(const HistoryBacklog&) = delete;
+    HistoryBacklog& operator=(const HistoryBacklog&) = delete;
+
+    // Writes a line of an accepted message to the account's history in the store, or keeps it
+    // when the store cannot take it now. Lines kept before it are written first.
+    void record(const HistoryStore& store, std::string account, std::string line);
+    // Writes the lines kept, oldest first; those that still cannot be written stay.
+    void flush();
+
+    // Empty when no line is kept; else, for the about display, how many and why.
+    std::wstring explanation() const;
+
+  private:
+    struct Kept {
+        std::wstring folder;
+        std::string account, line;
+    };
+
+    // Only one thread writes at a time (the transaction's worker, or the unloading); the lock
+    // keeps the about display's reading apart from it.
+    mutable SRWLOCK lock_ = SRWLOCK_INIT;
+    std::deque<Kept> kept_;
+    DWORD lastError_ = ERROR_SUCCESS;
+};
+
+} // namespace telvora

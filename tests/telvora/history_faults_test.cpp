@@ -1,0 +1,274 @@
+// The history under faults of the storage: a file cut short from outside, a folder where a
+// history file should be, a writer that keeps the store's turn, a history beyond the fetch cap,
+// and a message that a gateway accepted while its history could not be written.
+#include <winsock2.h>
+
+#include "telvora/history_store.h"
+#include "tests/telvora/harness.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <regex>
+#include <thread>
+
+using namespace telvora_test;
+
+namespace {
+
+constexpr const char* own = "+49 170 1234567";
+constexpr const char* account = "+491701234567";
+constexpr const char* destination = "0151 7654321";
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool isHistoryLine(const std::string& line) {
+    static const std::regex form(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d, (to|from) \+?\d+, .*$)");
+    return std::regex_match(line, form);
+}
+
+class TelvoraHistoryFaults : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(library.ok()); }
+    void TearDown() override {
+        library.unload();
+        EXPECT_TRUE(waitFor([] { return !loaded(); }));
+    }
+    std::vector<std::string> fetch(const char* number = own) {
+        EXPECT_EQ(library.transact(number, "1234", "", "", telvora::FetchHistory), 0);
+        return lines(library.history());
+    }
+    std::filesystem::path fileOf(const char* number) const {
+        return home.path() / (std::string("history-") + number + ".txt");
+    }
+
+    ScratchHome home;
+    Library library;
+};
+
+TEST_F(TelvoraHistoryFaults, AFileCutInALineShowsOnlyWholeLinesAndTheNextLineStandsAlone) {
+    ASSERT_EQ(library.transact(own, "1234", destination, "first"), 0);
+    ASSERT_EQ(library.transact(own, "1234", "+40 700 900002", "second message"), 0);
+    // Cut in the middle of the last line, as a crash or an interrupted copy leaves it: the
+    // fragment reads "..., to +4".
+    std::string bytes = bytesOf(fileOf(account));
+    size_t cut = bytes.find(", to +40700900002") + 6;
+    std::filesystem::resize_file(fileOf(account), cut);
+
+    auto history = fetch();
+    ASSERT_EQ(history.size(), 1u) << "the fragment shows as a message";
+    EXPECT_TRUE(history[0].ends_with(", first"));
+
+    ASSERT_EQ(library.transact(own, "1234", destination, "third"), 0);
+    history = fetch();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_TRUE(history[0].ends_with(", to 01517654321, third")) << history[0];
+    EXPECT_TRUE(history[1].ends_with(", first"));
+    for (auto& line : history)
+        EXPECT_TRUE(isHistoryLine(line)) << line;
+    // The bytes of the fragment are left alone, closed off from the new line.
+    EXPECT_EQ(bytesOf(fileOf(account)).substr(0, cut + 1), bytes.substr(0, cut) + "\n");
+}
+
+TEST_F(TelvoraHistoryFaults, AFolderWhereTheDestinationsFileShouldBeFailsTheSendAndWritesNothing) {
+    ASSERT_EQ(library.transact(own, "1234", destination, "first"), 0);
+    auto before = home.files();
+    std::filesystem::create_directory(fileOf("+442079460000"));
+
+    EXPECT_EQ(library.transact(own, "1234", "+44 20 7946 0000", "never delivered"), -1);
+    EXPECT_EQ(home.files(), before) << "a history changed by a send that failed";
+    auto history = fetch();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(history[0].ends_with(", first"));
+}
+
+TEST_F(TelvoraHistoryFaults, AWriterKeepingTheTurnPastTheBoundFailsTheSendWithNothingWritten) {
+    ASSERT_EQ(library.transact(own, "1234", destination, "first"), 0);
+    auto before = home.files();
+
+    // Another process holds the destination's file: the sender's line must not go either.
+    std::wstring tag = std::to_wstring(GetCurrentProcessId());
+    std::wstring heldName = L"telvora-test-held-" + tag,
+                 releaseName = L"telvora-test-release-" + tag;
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, heldName.c_str());
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
+    HANDLE holder =
+        start(besideMe(L"telvora_client.exe"), L"hold-turn \"" + fileOf("01517654321").wstring() +
+                                                   L"\" " + heldName + L" " + releaseName);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(WaitForSingleObject(held, 15000), WAIT_OBJECT_0);
+
+    library.setProxy("", "", "");
+    library.send(own, "1234", destination, "never delivered", telvora::SendMessage, nullptr);
+    ASSERT_TRUE(waitFor([&] { return library.getSendStat() == telvora::Working; }));
+    ULONGLONG working = GetTickCount64();
+    int32_t status = library.waitForEnd();
+    ULONGLONG waited = GetTickCount64() - working;
+    EXPECT_EQ(status, -1);
+    // The bound, after the stage's own pace (under half a second), plus a margin.
+    EXPECT_GE(waited, telvora::HistoryStore::writerWaitMs) << "did not wait for its turn";
+    EXPECT_LE(waited, telvora::HistoryStore::writerWaitMs + 3000u);
+    EXPECT_EQ(home.files(), before);
+
+    SetEvent(release);
+    EXPECT_EQ(finish(holder), 0u);
+    CloseHandle(held);
+    CloseHandle(release);
+    EXPECT_EQ(library.transact(own, "1234", destination, "after the turn came back"), 0);
+    EXPECT_EQ(fetch().size(), 2u);
+}
+
+TEST_F(TelvoraHistoryFaults, AHistoryBeyondTheCapIsFetchedAsItsNewestWholeLines) {
+    // Written straight into the store: numbered lines, a little over the cap in all.
+    const size_t cap = telvora::HistoryStore::fetchCap;
+    std::vector<std::string> written;
+    size_t total = 0;
+    {
+        std::filesystem::create_directories(home.path());
+        std::ofstream file(fileOf(account), std::ios::binary);
+        for (int i = 0; total < cap + 512 * 1024; ++i) {
+            std::string line = "2024-05-01 12:00:00, to +40700900002, message " +
+                               std::to_string(i) + " " + std::string(i % 89, 'x');
+            file << line << "\r\n";
+            total += line.size() + 2;
+            written.push_back(std::move(line));
+        }
+    }
+    std::string text;
+    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    text = library.history();
+    EXPECT_LE(text.size(), cap);
+    auto history = lines(text);
+    ASSERT_GT(history.size(), 1u);
+    // Newest first, consecutive, every line whole; the next older one would not have fitted.
+    for (size_t i = 0; i < history.size(); ++i)
+        ASSERT_EQ(history[i], written[written.size() - 1 - i]) << "line " << i;
+    const std::string& left = written[written.size() - 1 - history.size()];
+    EXPECT_GT(text.size() + 2 + left.size(), cap) << "left out a line that fitted";
+}
+
+// A gateway on loopback that accepts every message, as a real one does with 202.
+class AcceptingGateway {
+  public:
+    AcceptingGateway() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 4);
+        int size = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~AcceptingGateway() {
+        closesocket(listener_); // ends accept()
+        thread_.join();
+        WSACleanup();
+    }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/cgi-bin/sendsms";
+    }
+    int accepted() const { return accepted_; }
+
+  private:
+    void serve() {
+        for (;;) {
+            SOCKET client = accept(listener_, nullptr, nullptr);
+            if (client == INVALID_SOCKET)
+                return;
+            std::string request;
+            char buffer[4096];
+            size_t headEnd = std::string::npos, length = 0;
+            for (;;) {
+                int got = recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(got));
+                if (headEnd == std::string::npos &&
+                    (headEnd = request.find("\r\n\r\n")) != std::string::npos) {
+                    std::smatch m;
+                    static const std::regex contentLength(R"(Content-Length: *(\d+))",
+                                                          std::regex::icase);
+                    if (std::regex_search(request, m, contentLength))
+                        length = std::stoul(m[1]);
+                }
+                if (headEnd != std::string::npos && request.size() >= headEnd + 4 + length)
+                    break;
+            }
+            const std::string answer = "HTTP/1.1 202 Accepted\r\nContent-Type: text/plain\r\n"
+                                       "Content-Length: 25\r\nConnection: close\r\n\r\n"
+                                       "0: Accepted for delivery\n";
+            send(client, answer.data(), static_cast<int>(answer.size()), 0);
+            ++accepted_;
+            shutdown(client, SD_SEND);
+            closesocket(client);
+        }
+    }
+
+    SOCKET listener_;
+    int port_ = 0;
+    std::atomic<int> accepted_{0};
+    std::thread thread_;
+};
+
+struct OverHttp {
+    AcceptingGateway gateway;
+    CopiedLibrary copy{"[gateway]\r\nurl = " + gateway.url() + "\r\n"};
+    std::filesystem::path dll = copy.folder / L"TELVORA.dll";
+    std::filesystem::path history = copy.home.path() / "history-+491701234567.txt";
+};
+
+TEST(TelvoraAcceptedNotRecorded, ShowsInTheHistoryAfterTheNextTransactionAndAboutSaysSoMeanwhile) {
+    OverHttp http;
+    {
+        Library library(http.dll.c_str());
+        ASSERT_TRUE(library.ok());
+        EXPECT_EQ(aboutOf(library).find(L"behind"), std::wstring::npos);
+
+        // A folder where the account's history file should be: the store cannot take the line.
+        std::filesystem::create_directories(http.history);
+        EXPECT_EQ(library.transact(own, "1234", "+40 700 900002", "went, not yet recorded"), 0)
+            << "the gateway accepted it: it was sent";
+        EXPECT_EQ(http.gateway.accepted(), 1);
+        std::wstring about = aboutOf(library);
+        EXPECT_NE(about.find(L"The history is behind: 1 sent message is not recorded yet"),
+                  std::wstring::npos)
+            << about;
+
+        std::filesystem::remove(http.history);
+        ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+        auto history = lines(library.history());
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_TRUE(history[0].ends_with(
+            ", to +40700900002, went, not yet recorded  [0: Accepted for delivery]"))
+            << history[0];
+        EXPECT_EQ(aboutOf(library).find(L"behind"), std::wstring::npos);
+    }
+    EXPECT_TRUE(waitFor([&] { return GetModuleHandleW(http.dll.c_str()) == nullptr; }));
+}
+
+TEST(TelvoraAcceptedNotRecorded, IsRecordedWhenTheLibraryIsUnloaded) {
+    OverHttp http;
+    {
+        Library library(http.dll.c_str());
+        ASSERT_TRUE(library.ok());
+        std::filesystem::create_directories(http.history);
+        EXPECT_EQ(library.transact(own, "1234", "+40 700 900002", "recorded at unloading"), 0);
+        std::filesystem::remove(http.history);
+    }
+    ASSERT_TRUE(waitFor([&] { return GetModuleHandleW(http.dll.c_str()) == nullptr; }));
+    auto history = lines(bytesOf(http.history));
+    ASSERT_EQ(history.size(), 2u); // the line, then the empty rest after its CR LF
+    EXPECT_TRUE(history[0].find(", recorded at unloading  [0: Accepted") != std::string::npos)
+        << history[0];
+}
+
+} // namespace
