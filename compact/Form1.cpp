@@ -3,6 +3,7 @@
 #include "compact/Form2.h"
 #include "compact/TELVORA.h"
 #include "compact/compact_look.h"
+#include "ui/error_box.h"
 #include "ui/text.h"
 
 ui::FormInstance<TForm1> Form1;
@@ -98,7 +99,8 @@ void TForm1::CmdGetHistory_Click() {
     startTransaction(telvora::FetchHistory, *TimerHistory);
 }
 
-// The texts go as typed: no trimming, no checks, no length limit. The status line keeps
+// The texts go as typed: no trimming, no length limit, and no change either: a text that the
+// ANSI code page cannot carry is not sent at all (the user is told). The status line keeps
 // the last transaction's text until the first tick.
 void TForm1::startTransaction(telvora::RequestKind kind, ui::Timer& poll) {
     CmdGetHistory->setEnabled(false);
@@ -107,11 +109,25 @@ void TForm1::startTransaction(telvora::RequestKind kind, ui::Timer& poll) {
     std::wstring server = Form2->TxtProxServer->text();
     std::wstring user = Form2->TxtProxUser->text();
     std::wstring password = Form2->TxtProxPass->text();
-    TELVORA::TELVORA_SetProxy(server, user, password);
     std::wstring ownNumber = txtUSER->text();
     std::wstring pin = txtPASS->text();
     std::wstring destination = txtTEL->text();
     std::wstring message = txtSMS->text();
+    std::wstring unsendable = ui::unsendableText({{L"your mobile number", ownNumber},
+                                                  {L"your pin", pin, true},
+                                                  {L"send sms to", destination},
+                                                  {L"SMS text", message},
+                                                  {L"Proxy Server and port", server},
+                                                  {L"Proxy User Name", user},
+                                                  {L"Proxy Password", password, true}});
+    if (!unsendable.empty()) {
+        // The error box's look, but the program goes on: nothing has gone wrong in it.
+        CmdGetHistory->setEnabled(true);
+        CmdSEND->setEnabled(true);
+        ui::showError(unsendable);
+        return;
+    }
+    TELVORA::TELVORA_SetProxy(server, user, password);
     auto progressBar = static_cast<int32_t>(reinterpret_cast<intptr_t>(ProgressBar1->handle()));
     TELVORA::TELVORA_Send(ownNumber, pin, destination, message, kind, progressBar);
     poll.setEnabled(true);

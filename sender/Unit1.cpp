@@ -3,6 +3,7 @@
 #include "gateway/binding.h"
 #include "sender/Unit2.h"
 #include "sender/sender_look.h"
+#include "ui/application.h"
 #include "ui/text.h"
 
 #include <cstdint>
@@ -95,15 +96,36 @@ void TForm1::startTransaction(telvora::RequestKind kind, ui::Timer& poll) {
         return;
     }
 
+    std::wstring server = Form2->LabEProxServer->text();
+    std::wstring user = Form2->LblEProxUser->text();
+    std::wstring password = Form2->LblEProxPass->text();
+    std::wstring ownNumber = edUSER->text();
+    std::wstring pin = edPASS->text();
+    std::wstring destination = edTEL->text();
+    std::wstring message = edSMS->text();
+    // A text the ANSI code page cannot carry would reach the library (and the recipient)
+    // changed: nothing goes, the user is told, and the typed texts stay as they are.
+    std::wstring unsendable = ui::unsendableText({{L"your phone", ownNumber},
+                                                  {L"pin", pin, true},
+                                                  {L"send to", destination},
+                                                  {L"SMS Text", message},
+                                                  {L"Proxy Server and port", server},
+                                                  {L"Proxy user name", user},
+                                                  {L"Proxy Password", password, true}});
+    if (!unsendable.empty()) {
+        cmdSend->setEnabled(true);
+        ButtHistory->setEnabled(true);
+        ui::Application::instance().showError(unsendable);
+        return;
+    }
+
     // Each converted text lives until the call that uses it returns.
-    library.setProxy(ui::toLibraryText(Form2->LabEProxServer->text()).c_str(),
-                     ui::toLibraryText(Form2->LblEProxUser->text()).c_str(),
-                     ui::toLibraryText(Form2->LblEProxPass->text()).c_str());
+    library.setProxy(ui::toLibraryText(server).c_str(), ui::toLibraryText(user).c_str(),
+                     ui::toLibraryText(password).c_str());
     HWND progressBar = ProgressBar1->handle();
-    library.send(ui::toLibraryText(edUSER->text()).c_str(),
-                 ui::toLibraryText(edPASS->text()).c_str(),
-                 ui::toLibraryText(edTEL->text()).c_str(), ui::toLibraryText(edSMS->text()).c_str(),
-                 kind, progressBar);
+    library.send(ui::toLibraryText(ownNumber).c_str(), ui::toLibraryText(pin).c_str(),
+                 ui::toLibraryText(destination).c_str(), ui::toLibraryText(message).c_str(), kind,
+                 progressBar);
     poll.setEnabled(true);
 }
 

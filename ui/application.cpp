@@ -34,6 +34,10 @@ void Application::showException(std::exception_ptr error) {
     } catch (...) {
         // Anything that is not one of ours is shown with an empty message.
     }
+    showError(message);
+}
+
+void Application::showError(const std::wstring& message) {
     MessageBoxW(GetActiveWindow(), message.c_str(), title.c_str(), MB_ICONERROR | MB_OK);
 }
 

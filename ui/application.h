@@ -29,6 +29,8 @@ class Application {
     // Shows an exception in the framework's standard display: a message box with the
     // application title and the exception's message.
     void showException(std::exception_ptr error);
+    // The same display for a message of our own.
+    void showError(const std::wstring& message);
 
     // Runs the event loop until WM_QUIT; returns its exit code.
     int run();

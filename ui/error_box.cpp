@@ -46,10 +46,14 @@ void showErrorAndEnd(std::exception_ptr error) {
         ExitProcess(kErrorBoxExitCode);
     ending = true;
     SetWindowsHookExW(WH_GETMESSAGE, dropFormTimers, nullptr, GetCurrentThreadId());
-    // Task-modal without an owner: every window of the program is disabled behind the box.
-    MessageBoxW(nullptr, describe(error).c_str(), Application::instance().title.c_str(),
-                MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    showError(describe(error));
     ExitProcess(kErrorBoxExitCode);
+}
+
+void showError(const std::wstring& message) {
+    // Task-modal without an owner: every window of the program is disabled behind the box.
+    MessageBoxW(nullptr, message.c_str(), Application::instance().title.c_str(),
+                MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 } // namespace ui

@@ -17,4 +17,7 @@ std::wstring describe(std::exception_ptr error);
 
 [[noreturn]] void showErrorAndEnd(std::exception_ptr error);
 
+// The same box for a message of the program's own, after which the program goes on.
+void showError(const std::wstring& message);
+
 } // namespace ui
