@@ -1,0 +1,141 @@
+// TELVORA.dll's store on a volume that is full, a small file system of its own that
+// with-small-volume.sh mounted (its Windows path in SMALL_VOLUME). A send that cannot be
+// written fails and leaves every history byte for byte as it was; once there is room again,
+// the histories hold only the messages that went.
+#include "tests/telvora/harness.h"
+
+#include <gtest/gtest.h>
+
+using namespace telvora_test;
+
+namespace {
+
+constexpr const char* own = "+40 700 900001";
+constexpr const char* destination = "+40 700 900002";
+// tmpfs hands out room a page at a time.
+constexpr size_t pageSize = 4096;
+
+std::filesystem::path smallVolume() {
+    wchar_t path[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"SMALL_VOLUME", path, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::filesystem::path(std::wstring(path, n))
+                                 : std::filesystem::path();
+}
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class TelvoraFullVolume : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        volume = smallVolume();
+        if (volume.empty())
+            GTEST_SKIP() << "run through tests/telvora/with-small-volume.sh";
+        ASSERT_TRUE(library.ok());
+        // The store's folder on the small volume.
+        std::filesystem::create_directories(volume / "home");
+        SetEnvironmentVariableW(L"TELVORA_HOME", (volume / "home").c_str());
+    }
+    void TearDown() override {
+        library.unload();
+        EXPECT_TRUE(waitFor([] { return !loaded(); }));
+        SetEnvironmentVariableW(L"TELVORA_HOME", nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(volume / "home", ignored);
+        std::filesystem::remove(filler(), ignored);
+    }
+
+    std::filesystem::path filler() const { return volume / "filler"; }
+    std::filesystem::path fileOf(const char* account) const {
+        return volume / "home" / (std::string("history-") + account + ".txt");
+    }
+
+    // Fills the volume to its last byte; true when it is full (a write was refused).
+    bool fill() {
+        HANDLE file = CreateFileW(filler().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        std::string block(64 * 1024, 'f');
+        bool full = false;
+        for (DWORD size : {64u * 1024u, 4096u, 1u}) {
+            for (;;) {
+                DWORD written = 0;
+                if (!WriteFile(file, block.data(), size, &written, nullptr) || written < size) {
+                    full = true;
+                    break;
+                }
+            }
+        }
+        CloseHandle(file);
+        return full;
+    }
+
+    // Both histories, as they are in the files.
+    std::vector<std::string> files() const {
+        return {bytesOf(fileOf("+40700900001")), bytesOf(fileOf("+40700900002"))};
+    }
+
+    std::vector<std::string> fetch(const char* number) {
+        EXPECT_EQ(library.transact(number, "1234", "", "", telvora::FetchHistory), 0);
+        return lines(library.history());
+    }
+
+    std::filesystem::path volume;
+    Library library;
+};
+
+TEST_F(TelvoraFullVolume, AFailedSendLeavesTheHistoryAsItWasAndOnlyRealMessagesShowAfterwards) {
+    ASSERT_EQ(library.transact(own, "1234", destination, "first"), 0);
+    auto before = files();
+    ASSERT_TRUE(fill());
+
+    // A long text: part of its line would fit in the room left in the file's last page.
+    EXPECT_EQ(library.transact(own, "1234", destination, std::string(8000, 'm').c_str()), -1);
+    EXPECT_EQ(files(), before) << "a failed send changed a history";
+
+    std::filesystem::remove(filler());
+    ASSERT_EQ(library.transact(own, "1234", destination, "second"), 0);
+    auto sent = fetch(own);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(sent[0].ends_with(", to +40700900002, second")) << sent[0];
+    EXPECT_TRUE(sent[1].ends_with(", to +40700900002, first")) << sent[1];
+    auto received = fetch(destination);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_TRUE(received[0].ends_with(", from +40700900001, second")) << received[0];
+    EXPECT_TRUE(received[1].ends_with(", from +40700900001, first")) << received[1];
+}
+
+TEST_F(TelvoraFullVolume, ASendIsUndoneInTheSendersHistoryWhenTheDestinationsCannotTakeIt) {
+    ASSERT_EQ(library.transact(own, "1234", destination, "first"), 0);
+    // The destination's file fills its last page exactly, the sender's has room in its own:
+    // the sender's line goes in (it is written first), the destination's cannot.
+    {
+        size_t size = std::filesystem::file_size(fileOf("+40700900002"));
+        size_t rest = pageSize - size % pageSize;
+        if (rest < 64)
+            rest += pageSize;
+        std::string prefix = "2024-05-01 12:00:00, from +40700900001, ";
+        std::ofstream(fileOf("+40700900002"), std::ios::binary | std::ios::app)
+            << prefix << std::string(rest - prefix.size() - 2, 'p') << "\r\n";
+        ASSERT_EQ(std::filesystem::file_size(fileOf("+40700900002")) % pageSize, 0u);
+    }
+    auto before = files();
+    ASSERT_TRUE(fill());
+
+    EXPECT_EQ(library.transact(own, "1234", destination, "only half delivered"), -1);
+    EXPECT_EQ(files(), before) << "the sender's history kept a message that did not go";
+
+    std::filesystem::remove(filler());
+    ASSERT_EQ(library.transact(own, "1234", destination, "second"), 0);
+    auto sent = fetch(own);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(sent[0].ends_with(", second"));
+    EXPECT_EQ(fetch(destination).size(), 3u);
+}
+
+} // namespace
