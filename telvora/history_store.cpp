@@ -65,13 +65,25 @@ bool readAt(HANDLE file, uint64_t position, char* buffer, size_t size) {
     return ReadFile(file, buffer, static_cast<DWORD>(size), &got, &at) && got == size;
 }
 
+// Moves the file pointer. (Under Wine, I/O at a position given with an OVERLAPPED costs several
+// times a seek and a plain call, which the appends would feel.)
+bool seek(HANDLE file, uint64_t position) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(position);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+}
+
+// The byte before a position.
+bool byteBefore(HANDLE file, uint64_t position, char& byte) {
+    DWORD got = 0;
+    return seek(file, position - 1) && ReadFile(file, &byte, 1, &got, nullptr) && got == 1;
+}
+
 // Writes all of the bytes at a position; a write that falls short (a full disk) is a failure.
 bool writeAt(HANDLE file, uint64_t position, const std::string& bytes, DWORD& error) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at)) {
+    if (!seek(file, position) ||
+        !WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
         error = GetLastError();
         return false;
     }
@@ -83,9 +95,7 @@ bool writeAt(HANDLE file, uint64_t position, const std::string& bytes, DWORD& er
 }
 
 bool cutBack(HANDLE file, uint64_t size) {
-    LARGE_INTEGER at{};
-    at.QuadPart = static_cast<LONGLONG>(size);
-    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    return seek(file, size) && SetEndOfFile(file);
 }
 
 // One file of an append: its handle, the writer's turn on it, its length before the append,
@@ -187,20 +197,28 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error) {
         std::sort(targets.begin(), targets.end(),
                   [](const Target& a, const Target& b) { return a.path < b.path; });
 
-        int made = SHCreateDirectoryExW(nullptr, folder_.c_str(), nullptr);
-        if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) {
-            failure = static_cast<DWORD>(made);
-            return false;
-        }
         for (Target& target : targets) {
-            target.file = std::make_unique<File>(
-                CreateFileW(target.path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (!*target.file) {
+            auto open = [&] {
+                return CreateFileW(target.path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+            };
+            HANDLE handle = open();
+            // The folder is made when a file needs it (not looked for on every append).
+            if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
+                int made = SHCreateDirectoryExW(nullptr, folder_.c_str(), nullptr);
+                if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS &&
+                    made != ERROR_FILE_EXISTS) {
+                    failure = static_cast<DWORD>(made);
+                    return false;
+                }
+                handle = open();
+            }
+            if (handle == INVALID_HANDLE_VALUE) {
                 failure = GetLastError();
                 return false;
             }
+            target.file = std::make_unique<File>(handle);
             target.turn = std::make_unique<WriterTurn>(target.file->get(), writerWaitMs);
             if (!*target.turn) {
                 failure = target.turn->timedOut() ? ERROR_TIMEOUT : ERROR_LOCK_VIOLATION;
@@ -217,7 +235,7 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error) {
         for (Target& target : targets) {
             HANDLE file = target.file->get();
             char last = '\n';
-            if (target.oldSize > 0 && !readAt(file, target.oldSize - 1, &last, 1)) {
+            if (target.oldSize > 0 && !byteBefore(file, target.oldSize, last)) {
                 failure = GetLastError();
                 return false;
             }
