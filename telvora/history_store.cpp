@@ -232,20 +232,24 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error) {
             target.oldSize = static_cast<uint64_t>(size.QuadPart);
         }
 
+        bool failed = false;
         for (Target& target : targets) {
             HANDLE file = target.file->get();
             char last = '\n';
             if (target.oldSize > 0 && !byteBefore(file, target.oldSize, last)) {
                 failure = GetLastError();
-                return false;
+                failed = true;
+                break;
             }
             if (last != '\n')
                 target.record.insert(0, 1, '\n'); // closes someone else's fragment
             target.written = true;                // from here on, a failure cuts this file back
-            if (!writeAt(file, target.oldSize, target.record, failure))
+            if (!writeAt(file, target.oldSize, target.record, failure)) {
+                failed = true;
                 break;
+            }
         }
-        if (failure == ERROR_SUCCESS)
+        if (!failed)
             return true;
         // Undone in every file that was written to, while every turn is still held.
         for (Target& target : targets)
@@ -254,7 +258,7 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error) {
         return false;
     }();
     if (error)
-        *error = ok ? ERROR_SUCCESS : failure;
+        *error = ok ? ERROR_SUCCESS : failure != ERROR_SUCCESS ? failure : ERROR_WRITE_FAULT;
     return ok;
 }
 
