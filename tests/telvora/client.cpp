@@ -4,6 +4,11 @@
 //   telvora_client exit-at STATUS                   starts a send and, once the library reports
 //                                                   STATUS, ends the process in the middle of
 //                                                   the transaction; exit code 7
+//   telvora_client send-and-end DLL SENT GO         sends one message through the library at
+//                                                   DLL, sets the event SENT, and once the
+//                                                   event GO is set ends the process without
+//                                                   unloading the library; exit code 0 when
+//                                                   the send succeeded
 //   telvora_client hold-turn FILE HELD RELEASE      takes a writer's turn on a history file,
 //                                                   sets the event HELD, and keeps the turn
 //                                                   until the event RELEASE (60 s at most)
@@ -52,6 +57,20 @@ int exitAt(int32_t status) {
     std::exit(7);
 }
 
+int sendAndEnd(const wchar_t* dll, const wchar_t* sent, const wchar_t* go) {
+    Library library(dll);
+    HANDLE sentEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, sent);
+    HANDLE goEvent = OpenEventW(SYNCHRONIZE, FALSE, go);
+    if (!library.ok() || !sentEvent || !goEvent)
+        return 2;
+    int32_t status = library.transact("+49 170 1234567", "1234", "+40 700 900002",
+                                      "recorded as its process ends");
+    SetEvent(sentEvent);
+    WaitForSingleObject(goEvent, 60000);
+    // As a program ends when its window closes: the library is never freed.
+    std::exit(status == 0 ? 0 : 1);
+}
+
 int holdTurn(const wchar_t* path, const wchar_t* held, const wchar_t* release) {
     HANDLE file =
         CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -76,6 +95,8 @@ int wmain(int argc, wchar_t** argv) {
                         narrow(argv[5]));
     if (argc == 3 && std::wcscmp(argv[1], L"exit-at") == 0)
         return exitAt(static_cast<int32_t>(std::wcstol(argv[2], nullptr, 10)));
+    if (argc == 5 && std::wcscmp(argv[1], L"send-and-end") == 0)
+        return sendAndEnd(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::wcscmp(argv[1], L"hold-turn") == 0)
         return holdTurn(argv[2], argv[3], argv[4]);
     return 3;

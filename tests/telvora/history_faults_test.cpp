@@ -271,4 +271,28 @@ TEST(TelvoraAcceptedNotRecorded, IsRecordedWhenTheLibraryIsUnloaded) {
         << history[0];
 }
 
+TEST(TelvoraAcceptedNotRecorded, IsRecordedWhenItsProcessEnds) {
+    // Programs end without unloading the library: the line still gets its last chance.
+    OverHttp http;
+    std::filesystem::create_directories(http.history);
+    std::wstring tag = std::to_wstring(GetCurrentProcessId());
+    std::wstring sentName = L"telvora-test-sent-" + tag, goName = L"telvora-test-go-" + tag;
+    HANDLE sent = CreateEventW(nullptr, TRUE, FALSE, sentName.c_str());
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, goName.c_str());
+    HANDLE client = start(besideMe(L"telvora_client.exe"), L"send-and-end \"" + http.dll.wstring() +
+                                                               L"\" " + sentName + L" " + goName);
+    ASSERT_NE(client, nullptr);
+    ASSERT_EQ(WaitForSingleObject(sent, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(http.gateway.accepted(), 1);
+    std::filesystem::remove(http.history);
+    SetEvent(go);
+    EXPECT_EQ(finish(client), 0u) << "the send failed";
+    CloseHandle(sent);
+    CloseHandle(go);
+    auto history = lines(bytesOf(http.history));
+    ASSERT_FALSE(history.empty());
+    EXPECT_NE(history[0].find(", recorded as its process ends  [0: Accepted"), std::string::npos)
+        << history[0];
+}
+
 } // namespace
