@@ -44,7 +44,7 @@ BOOL CALLBACK collect(HWND child, LPARAM) {
 void CALLBACK readAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND w, LPARAM) {
+        [](HWND w, LPARAM) CALLBACK -> BOOL {
             if (!IsWindowVisible(w))
                 return TRUE;
             EnumChildWindows(w, collect, 0);
