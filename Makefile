@@ -2,14 +2,18 @@
 PROGRAM ?= smsdesk
 JOBS ?= $(shell nproc)
 
-.PHONY: run test dist screenshots build build-win64 build-win32 setup setup-test clean
+.PHONY: run test dist screenshots build build-win64 build-win32 setup setup-test setup-i686 clean
 
 run: setup build
 	scripts/run.sh $(PROGRAM)
 
-test: setup-test build
-	WINE_KEEPALIVE=$(CURDIR)/build/win64/tests/wine_keepalive.exe \
-	  scripts/with-wine.sh ctest --preset win64
+# The same tests on both builds: x86_64 under 64-bit Wine, then i686 (the release) under 32-bit
+# Wine (scripts/with-wine.sh --i686). Both run even when the first fails.
+test: setup-test setup-i686 build
+	@status=0; \
+	scripts/with-wine.sh ctest --preset win64 || status=1; \
+	scripts/with-wine.sh --i686 ctest --preset win32 || status=1; \
+	exit $$status
 
 # The release zips and installer packages in dist/, from both builds (scripts/dist.sh).
 dist: setup-test build
@@ -24,6 +28,10 @@ setup:
 
 setup-test:
 	scripts/setup.sh test
+
+# The 32-bit runner in build/i686-runner (made once); without it the i686 tests are skipped.
+setup-i686:
+	@scripts/setup-i686.sh || echo "make: no 32-bit runner: the i686 tests will be skipped" >&2
 
 build: build-win64 build-win32
 

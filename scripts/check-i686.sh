@@ -31,7 +31,10 @@ imports() {
 }
 imported_dlls() { $objdump -p "$1" | awk '/DLL Name:/ { print $3 }' | sort -u; }
 
-find_one() { find "$dir" -path '*/CMakeFiles' -prune -o -name "$1" -type f -print | head -n 1; }
+# Not looked at: CMake's own files, and the right and faulty builds that the test of these
+# checks makes (tests/i686/fixtures) when the i686 build holds its tests.
+skip=(-path '*/CMakeFiles' -prune -o -path "$dir/tests/i686/fixtures" -prune -o)
+find_one() { find "$dir" "${skip[@]}" -name "$1" -type f -print | head -n 1; }
 
 # smsdesk-linked: the six entry points by ordinal, and nothing by name.
 linked=$(find_one smsdesk-linked.exe)
@@ -73,7 +76,7 @@ while IFS= read -r file; do
     else
         fail "$name imports ${foreign% }"
     fi
-done < <(find "$dir" -path '*/CMakeFiles' -prune -o -type f \( -iname '*.exe' -o -iname '*.dll' \) -print | sort)
+done < <(find "$dir" "${skip[@]}" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print | sort)
 
 # The stand-in library: names, ordinals and stack clean-up of the six entry points.
 library=$dir/telvora/TELVORA.dll

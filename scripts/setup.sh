@@ -2,12 +2,14 @@
 # Installs the Debian packages that building and testing need, when any is missing.
 #   scripts/setup.sh        what `make run` needs
 #   scripts/setup.sh test   also what the tests and make dist need (a real gateway and proxy for
-#                           loopback tests; wixl for the installer packages, msiinfo to read them)
+#                           loopback tests; wixl for the installer packages, msiinfo to read them;
+#                           the tools that build the 32-bit runner: scripts/setup-i686.sh)
 set -euo pipefail
 pkgs=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
       googletest wine64 fonts-wine xvfb xauth imagemagick zip unzip)
 if [ "${1:-}" = test ]; then
-    pkgs+=(kannel kannel-extras tinyproxy curl wixl msitools)
+    pkgs+=(kannel kannel-extras tinyproxy curl wixl msitools
+           dpkg-dev xz-utils patch gcc python3 ninja-build meson libglib2.0-dev pkg-config)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,6 +1,7 @@
 // Start-up time: from process start until the main window is shown and idle, for a bare Win32
 // window, smsdesk and smsdesk-compact (with the fake TELVORA.dll beside them), in turn, under
-// the same Wine; prints the medians and their ratios. Run it under scripts/with-wine.sh:
+// the same Wine; prints the medians and their ratios. bench/startup/run.sh runs it on both
+// builds; or run it under scripts/with-wine.sh:
 //   startup_bench [RUNS]   (default 15)
 #include "bench/bench_clock.h"
 #include "tests/driver/driver.h"

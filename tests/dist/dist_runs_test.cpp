@@ -1,6 +1,6 @@
-// The x86_64 zip as a user unpacks it (pack.sh unpacks it into a fresh folder): Windows reads
-// the version information and manifest of each file, and smsdesk from it sends a message
-// through the embedded gateway of the TELVORA.dll beside it.
+// This build's zip (win32 or win64) as a user unpacks it (pack.sh unpacks it into a fresh
+// folder): Windows reads the version information and manifest of each file, and smsdesk from
+// it sends a message through the embedded gateway of the TELVORA.dll beside it.
 #include "tests/driver/driver.h"
 
 #include <gtest/gtest.h>

@@ -189,7 +189,7 @@ std::vector<HWND> Process::windows() const {
         std::vector<HWND> found;
     } search{info_.dwProcessId, {}};
     EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
+        [](HWND w, LPARAM p) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(p);
             DWORD owner = 0;
             GetWindowThreadProcessId(w, &owner);
@@ -250,7 +250,7 @@ std::vector<HWND> children(HWND window) {
     std::vector<HWND> found;
     EnumChildWindows(
         window,
-        [](HWND w, LPARAM p) -> BOOL {
+        [](HWND w, LPARAM p) CALLBACK -> BOOL {
             reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
             return TRUE;
         },

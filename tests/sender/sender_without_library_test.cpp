@@ -23,7 +23,7 @@ HWND ourMessageBox() {
     HWND found = nullptr;
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM out) {
+        [](HWND hwnd, LPARAM out) CALLBACK -> BOOL {
             wchar_t cls[16] = L"";
             GetClassNameW(hwnd, cls, 16);
             if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd)) {

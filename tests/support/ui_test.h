@@ -31,7 +31,7 @@ inline void whenReady(std::function<bool()> ready, std::function<void()> action)
         std::function<void()> action;
     };
     static std::vector<std::pair<UINT_PTR, Pending>> pending;
-    static TIMERPROC proc = [](HWND, UINT, UINT_PTR id, DWORD) {
+    static TIMERPROC proc = [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
         for (auto it = pending.begin(); it != pending.end(); ++it) {
             if (it->first != id || !it->second.ready())
                 continue;

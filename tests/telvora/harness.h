@@ -175,7 +175,7 @@ inline BOOL CALLBACK collect(HWND child, LPARAM) {
 inline void CALLBACK readAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND w, LPARAM) {
+        [](HWND w, LPARAM) CALLBACK -> BOOL {
             if (!IsWindowVisible(w))
                 return TRUE;
             EnumChildWindows(w, collect, 0);
