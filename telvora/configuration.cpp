@@ -67,6 +67,10 @@ std::wstring atLine(size_t line, const std::wstring& what) {
 std::wstring urlProblem(const std::wstring& url, std::string_view utf8) {
     if (_wcsnicmp(url.c_str(), L"http://", 7) != 0 && _wcsnicmp(url.c_str(), L"https://", 8) != 0)
         return L"url must start with http:// or https://";
+    // The parser would take "http:///b" as the server b; an address names its server at once.
+    size_t server = url.find(L"://") + 3;
+    if (server >= url.size() || url[server] == L'/' || url[server] == L'?' || url[server] == L'#')
+        return L"url names no server";
     CURLU* parts = curl_url();
     if (!parts)
         return L"url cannot be read (out of memory)";
