@@ -241,6 +241,7 @@ TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
         if (c.route == Route::Direct) {
             EXPECT_TRUE(capture.empty());
         } else {
+            EXPECT_EQ(relay.connections(), 1) << "a refusal was tried again";
             EXPECT_EQ(capture.find(s.accountPin), std::string::npos) << "the proxy saw the PIN";
             EXPECT_EQ(capture.find("X-Kannel-"), std::string::npos) << headOf(capture);
             std::string head = headOf(capture);
