@@ -19,7 +19,7 @@ class Stages {
     // explain keeps why the transaction fails; deadline is the GetTickCount64() by which it
     // has ended, whatever its gateway does.
     Stages(ProgressBar& bar, std::function<void(Status)> report,
-           std::function<void(const std::wstring&)> explain = nullptr, ULONGLONG deadline = 0)
+           std::function<void(const std::wstring&)> explain, ULONGLONG deadline)
         : bar_(bar), report_(std::move(report)), explain_(std::move(explain)), deadline_(deadline) {
     }
 
