@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when any is missing.
+# Installs the Debian packages that building and testing need, when any is missing, then
+# builds libcurl for both architectures from Debian's source package (once: build/curl).
 #   scripts/setup.sh        what `make run` needs
-#   scripts/setup.sh test   also what the tests and make dist need (a real gateway and proxy for
-#                           loopback tests; wixl for the installer packages, msiinfo to read them;
-#                           the tools that build the 32-bit runner: scripts/setup-i686.sh)
+#   scripts/setup.sh test   also what the tests and make dist need (a real gateway, TLS front
+#                           and proxy for loopback tests; wixl for the installer packages,
+#                           msiinfo to read them; the tools that build the 32-bit runner:
+#                           scripts/setup-i686.sh)
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# dpkg-dev and xz-utils unpack the curl source package (scripts/build-curl.sh).
 pkgs=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-      googletest wine64 fonts-wine xvfb xauth imagemagick zip unzip)
+      googletest wine64 fonts-wine xvfb xauth imagemagick zip unzip dpkg-dev xz-utils)
 if [ "${1:-}" = test ]; then
-    pkgs+=(kannel kannel-extras tinyproxy curl wixl msitools
-           dpkg-dev xz-utils patch gcc python3 ninja-build meson libglib2.0-dev pkg-config)
+    pkgs+=(kannel kannel-extras tinyproxy curl stunnel4 openssl wixl msitools
+           patch gcc python3 ninja-build meson libglib2.0-dev pkg-config)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+build_curl() { "$here/build-curl.sh" i686 x86_64; }
+[ ${#missing[@]} -eq 0 ] && { build_curl; exit 0; }
 echo "installing: ${missing[*]}"
 sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
 export DEBIAN_FRONTEND=noninteractive
@@ -26,3 +31,4 @@ for s in kannel tinyproxy; do
     command -v systemctl >/dev/null && $sudo systemctl disable --now "$s" >/dev/null 2>&1 || true
     [ -x /etc/init.d/$s ] && $sudo /etc/init.d/$s stop >/dev/null 2>&1 || true
 done
+build_curl

@@ -209,11 +209,13 @@ void showAbout() {
     GatewayChoice choice = chooseGateway();
     const std::wstring gateway = choice.gateway ? choice.gateway->name() : L"none";
     const std::wstring behind = Library::instance().backlog().explanation();
-    // A configuration problem and a history that is behind get a wrapped paragraph each, under
-    // the gateway.
+    const std::wstring failure = Library::instance().lastFailure();
+    // A configuration problem, what made the last transaction fail and a history that is
+    // behind get a wrapped paragraph each, under the gateway.
     const int problemHeight = choice.problem.empty() ? 0 : 48;
+    const int failureHeight = failure.empty() ? 0 : 48;
     const int behindHeight = behind.empty() ? 0 : 64;
-    const int width = 320, height = 130 + problemHeight + behindHeight;
+    const int width = 320, height = 130 + problemHeight + failureHeight + behindHeight;
     about.clientWidth = width;
     about.clientHeight = height;
     // Sized for the owner's monitor (or the primary one), checked once the window exists.
@@ -246,8 +248,12 @@ void showAbout() {
              18, -1);
     if (!choice.problem.empty())
         addChild(about, L"STATIC", choice.problem, SS_LEFT, 16, 74, 288, problemHeight, -1);
+    if (!failure.empty())
+        addChild(about, L"STATIC", L"Last transaction failed: " + failure, SS_LEFT, 16,
+                 74 + problemHeight, 288, failureHeight, -1);
     if (!behind.empty())
-        addChild(about, L"STATIC", behind, SS_LEFT, 16, 74 + problemHeight, 288, behindHeight, -1);
+        addChild(about, L"STATIC", behind, SS_LEFT, 16, 74 + problemHeight + failureHeight, 288,
+                 behindHeight, -1);
     addChild(about, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, width - 91, height - 37, 75,
              23, IDOK);
     layOut(about);

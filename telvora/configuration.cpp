@@ -6,7 +6,8 @@
 #include "telvora/configuration.h"
 
 #include <windows.h>
-#include <winhttp.h>
+#include <wincrypt.h>
+#include <curl/curl.h>
 
 #include <vector>
 
@@ -16,6 +17,23 @@ namespace telvora {
 namespace {
 
 constexpr DWORD largestFile = 64 * 1024;
+
+// A file's bytes, or nothing (and the system's error) when it cannot be read.
+bool readFile(const std::wstring& path, std::string& bytes, DWORD& error) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return false;
+    }
+    bytes.assign(largestFile + 1, '\0');
+    DWORD read = 0;
+    BOOL ok = ReadFile(file, bytes.data(), largestFile + 1, &read, nullptr);
+    error = ok ? 0 : GetLastError();
+    CloseHandle(file);
+    bytes.resize(ok ? read : 0);
+    return ok;
+}
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -45,24 +63,63 @@ std::wstring atLine(size_t line, const std::wstring& what) {
     return L"TELVORA.ini, line " + std::to_wstring(line) + L": " + what;
 }
 
-// Empty when the address is one a send can go to.
-std::wstring urlProblem(const std::wstring& url) {
+// Empty when the address is one a send can go to. Read by the same parser that connects.
+std::wstring urlProblem(const std::wstring& url, std::string_view utf8) {
     if (_wcsnicmp(url.c_str(), L"http://", 7) != 0 && _wcsnicmp(url.c_str(), L"https://", 8) != 0)
         return L"url must start with http:// or https://";
-    URL_COMPONENTS parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUserNameLength =
-        parts.dwPasswordLength = parts.dwUrlPathLength = static_cast<DWORD>(-1);
-    if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts))
-        return L"url is not an address: " + url;
-    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
-        return L"url must start with http:// or https://";
-    if (parts.dwHostNameLength == 0)
+    // The parser would take "http:///b" as the server b; an address names its server at once.
+    size_t server = url.find(L"://") + 3;
+    if (server >= url.size() || url[server] == L'/' || url[server] == L'?' || url[server] == L'#')
         return L"url names no server";
+    CURLU* parts = curl_url();
+    if (!parts)
+        return L"url cannot be read (out of memory)";
+    std::wstring problem;
+    char* host = nullptr;
+    char* user = nullptr;
+    char* password = nullptr;
+    if (curl_url_set(parts, CURLUPART_URL, std::string(utf8).c_str(), 0) != CURLUE_OK)
+        problem = L"url is not an address: " + url;
+    else if (curl_url_get(parts, CURLUPART_HOST, &host, 0) != CURLUE_OK || !*host)
+        problem = L"url names no server";
     // Credentials travel in headers only, never in an address that logs keep.
-    if (parts.dwUserNameLength > 0 || parts.dwPasswordLength > 0)
-        return L"url must not hold a user name or password";
-    return {};
+    else if (curl_url_get(parts, CURLUPART_USER, &user, 0) == CURLUE_OK ||
+             curl_url_get(parts, CURLUPART_PASSWORD, &password, 0) == CURLUE_OK)
+        problem = L"url must not hold a user name or password";
+    curl_free(host);
+    curl_free(user);
+    curl_free(password);
+    curl_url_cleanup(parts);
+    return problem;
+}
+
+bool isAbsolute(const std::wstring& path) {
+    return (path.size() >= 2 && path[1] == L':') || path.starts_with(L"\\") ||
+           path.starts_with(L"/");
+}
+
+// The certificate of a PEM or DER file, as DER; empty when the bytes hold none.
+std::string certificateOf(const std::string& bytes) {
+    std::string der = bytes;
+    if (bytes.find("-----BEGIN CERTIFICATE-----") != std::string::npos) {
+        DWORD size = 0;
+        if (!CryptStringToBinaryA(bytes.data(), static_cast<DWORD>(bytes.size()),
+                                  CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr))
+            return {};
+        der.assign(size, '\0');
+        if (!CryptStringToBinaryA(bytes.data(), static_cast<DWORD>(bytes.size()),
+                                  CRYPT_STRING_BASE64HEADER, reinterpret_cast<BYTE*>(der.data()),
+                                  &size, nullptr, nullptr))
+            return {};
+        der.resize(size);
+    }
+    PCCERT_CONTEXT certificate =
+        CertCreateCertificateContext(X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                     static_cast<DWORD>(der.size()));
+    if (!certificate)
+        return {};
+    CertFreeCertificateContext(certificate);
+    return der;
 }
 
 } // namespace
@@ -73,6 +130,7 @@ Configuration parseConfiguration(std::string_view text) {
         text.remove_prefix(3);
     std::string_view section;
     bool urlSeen = false;
+    bool caSeen = false;
     size_t number = 0;
     while (!text.empty()) {
         ++number;
@@ -99,6 +157,21 @@ Configuration parseConfiguration(std::string_view text) {
             continue;
         std::string_view key = trimmed(line.substr(0, equals));
         std::string_view value = trimmed(line.substr(equals + 1));
+        if (sameWord(key, "ca")) {
+            if (caSeen) {
+                config.problem = atLine(number, L"ca is given twice");
+                return config;
+            }
+            caSeen = true;
+            config.caFile = widened(value);
+            config.caLine = number;
+            if (config.caFile.empty()) {
+                config.problem =
+                    atLine(number, value.empty() ? L"ca is empty" : L"ca is not UTF-8 text");
+                return config;
+            }
+            continue;
+        }
         if (!sameWord(key, "url")) {
             config.problem = atLine(number, L"unknown setting \"" + widened(key) + L"\"");
             return config;
@@ -117,7 +190,7 @@ Configuration parseConfiguration(std::string_view text) {
             config.problem = atLine(number, L"url is not UTF-8 text");
             return config;
         }
-        if (std::wstring problem = urlProblem(url); !problem.empty()) {
+        if (std::wstring problem = urlProblem(url, value); !problem.empty()) {
             config.problem = atLine(number, problem);
             return config;
         }
@@ -131,26 +204,35 @@ Configuration readConfiguration() {
     DWORD n = GetModuleFileNameW(reinterpret_cast<HMODULE>(&__ImageBase), self, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return {.problem = L"the library's folder is unknown"};
-    std::wstring path(self, n);
-    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"TELVORA.ini";
+    std::wstring folder(self, n);
+    folder = folder.substr(0, folder.find_last_of(L"\\/") + 1);
 
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
+    std::string bytes;
+    DWORD error = 0;
+    if (!readFile(folder + L"TELVORA.ini", bytes, error)) {
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return {};
         return {.problem = L"TELVORA.ini cannot be read (error " + std::to_wstring(error) + L")"};
     }
-    std::vector<char> bytes(largestFile + 1);
-    DWORD read = 0;
-    BOOL ok = ReadFile(file, bytes.data(), largestFile + 1, &read, nullptr);
-    CloseHandle(file);
-    if (!ok)
-        return {.problem = L"TELVORA.ini cannot be read"};
-    if (read > largestFile)
+    if (bytes.size() > largestFile)
         return {.problem = L"TELVORA.ini is too big to be a configuration"};
-    return parseConfiguration(std::string_view(bytes.data(), read));
+    Configuration config = parseConfiguration(bytes);
+    if (!config.problem.empty() || config.caFile.empty())
+        return config;
+
+    // A CA that cannot be used is a fault of the file like any other: no send goes out
+    // trusting something else instead.
+    std::wstring path = isAbsolute(config.caFile) ? config.caFile : folder + config.caFile;
+    std::string ca;
+    if (!readFile(path, ca, error)) {
+        config.problem =
+            atLine(config.caLine, L"the ca file " + config.caFile + L" cannot be read (error " +
+                                      std::to_wstring(error) + L")");
+    } else if (ca.size() > largestFile || (config.caDer = certificateOf(ca)).empty()) {
+        config.problem =
+            atLine(config.caLine, L"the ca file " + config.caFile + L" holds no certificate");
+    }
+    return config;
 }
 
 } // namespace telvora

@@ -1,8 +1,10 @@
 // The library's own configuration: TELVORA.ini beside TELVORA.dll.
 //   [gateway]
-//   url = http://sms.example.net:13013/cgi-bin/sendsms
+//   url = https://sms.example.net/cgi-bin/sendsms
+//   ca = gateway-ca.pem
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,10 +12,14 @@ namespace telvora {
 
 struct Configuration {
     std::wstring gatewayUrl; // empty: the embedded gateway
+    std::wstring caFile;     // as written; empty: the system's trusted roots
+    size_t caLine = 0;       // the line that names it
+    std::string caDer;       // the CA's certificate (DER), once readConfiguration has read it
     std::wstring problem;    // what is wrong with the file; empty when nothing is
 };
 
-// Reads TELVORA.ini from the library's own folder; no file is an empty configuration.
+// Reads TELVORA.ini from the library's own folder, and the CA file that it names (PEM or DER,
+// relative to that folder); no file is an empty configuration.
 Configuration readConfiguration();
 
 // The configuration that a file's bytes (UTF-8 or ASCII) describe.

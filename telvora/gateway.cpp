@@ -13,7 +13,7 @@ GatewayChoice chooseGateway() {
         return {.gateway = nullptr, .problem = config.problem};
     if (config.gatewayUrl.empty())
         return {.gateway = std::make_unique<EmbeddedGateway>()};
-    return {.gateway = std::make_unique<HttpGateway>(config.gatewayUrl)};
+    return {.gateway = std::make_unique<HttpGateway>(config.gatewayUrl, config.caDer)};
 }
 
 } // namespace telvora

@@ -25,10 +25,26 @@
 namespace telvora {
 namespace {
 
-constexpr DWORD accepted = 202;
+constexpr long accepted = 202;
 
-std::wstring ascii(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
+std::string utf8(const std::wstring& wide) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+                            nullptr, nullptr);
+    return text;
+}
+
+std::wstring widened(const std::string& text, UINT codePage) {
+    int n =
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                            n);
+    return wide;
 }
 
 // A PIN that fits in a header: printable ASCII, nothing that could end the line.
@@ -52,34 +68,55 @@ std::string answerLine(const std::string& body) {
 
 } // namespace
 
-HttpGateway::HttpGateway(std::wstring url)
-    : url_(std::move(url)), store_(HistoryStore::defaultFolder()) {}
+HttpGateway::HttpGateway(std::wstring url, std::string caDer)
+    : url_(std::move(url)), caDer_(std::move(caDer)), store_(HistoryStore::defaultFolder()) {}
 
 bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stages) {
     stages.enter(Connecting);
     auto own = normalizedPhoneNumber(message.ownNumber);
     auto to = normalizedPhoneNumber(message.destination);
-    if (!own || !to || !isHeaderSafe(message.pin))
+    if (!own || !to) {
+        stages.explain(L"the own number or the destination is not a phone number");
         return false;
+    }
+    if (!isHeaderSafe(message.pin)) {
+        stages.explain(L"the PIN holds characters that cannot be sent");
+        return false;
+    }
     SmsText text = smsText(message.text);
 
     HttpRequest request;
-    request.url = url_;
-    std::wstring pin = ascii(message.pin);
-    request.headers = L"X-Kannel-Username: " + ascii(*own) + L"\r\nX-Kannel-Password: " + pin +
-                      L"\r\nX-Kannel-From: " + ascii(*own) + L"\r\nX-Kannel-To: " + ascii(*to) +
-                      L"\r\n" + (text.needsUcs2 ? L"X-Kannel-Coding: 2\r\n" : L"") +
-                      L"Content-Type: text/plain; charset=UTF-8\r\n";
-    wipe(pin);
+    request.url = utf8(url_);
+    request.caDer = caDer_;
+    request.deadline = stages.deadline();
+    request.headers = "X-Kannel-Username: " + *own + "\r\nX-Kannel-Password: " + message.pin +
+                      "\r\nX-Kannel-From: " + *own + "\r\nX-Kannel-To: " + *to + "\r\n" +
+                      (text.needsUcs2 ? "X-Kannel-Coding: 2\r\n" : "") +
+                      "Content-Type: text/plain; charset=UTF-8\r\n";
     request.body = std::move(text.utf8);
 
     // Each stage moves the bar to its start as it begins; the exchange has no finer steps.
-    auto answer = post(request, proxy,
-                       {.connected = [&] { stages.enter(LoggingIn); },
-                        .answered = [&] { stages.enter(Working); }});
+    std::wstring problem;
+    auto answer = post(
+        request, proxy,
+        {.connected = [&] { stages.enter(LoggingIn); }, .answered = [&] { stages.enter(Working); }},
+        problem);
     wipe(request.headers); // they hold the PIN
-    if (!answer || answer->status != accepted)
+    if (!answer) {
+        stages.explain(problem);
         return false;
+    }
+    if (answer->status != accepted) {
+        std::wstring line = widened(answerLine(answer->body), CP_ACP);
+        // Through a proxy, 407 is the proxy's refusal of the credentials; some proxies say 401.
+        bool proxyRefused =
+            proxy.used && (answer->status == 407 || (answer->status == 401 && proxy.authorized));
+        stages.explain(proxyRefused ? L"the proxy refused the user name or password (" +
+                                          std::to_wstring(answer->status) + L")"
+                                    : L"the gateway answered " + std::to_wstring(answer->status) +
+                                          (line.empty() ? L"" : L": " + line));
+        return false;
+    }
 
     SYSTEMTIME now;
     GetLocalTime(&now);

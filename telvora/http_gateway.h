@@ -1,4 +1,4 @@
-// A real SMS gateway reached over HTTP (WinHTTP), through the caller's proxy: the send
+// A real SMS gateway reached over HTTP or HTTPS, through the caller's proxy: the send
 // interface that open-source SMS gateways speak, credentials and addresses in X-Kannel-*
 // headers and the text as the body.
 #pragma once
@@ -10,8 +10,9 @@ namespace telvora {
 
 class HttpGateway final : public Gateway {
   public:
-    // url: the gateway's send address, as TELVORA.ini gives it (checked there).
-    explicit HttpGateway(std::wstring url);
+    // url: the gateway's send address, as TELVORA.ini gives it (checked there); caDer: the
+    // only CA to trust for https (DER), or empty for the system's trusted roots.
+    HttpGateway(std::wstring url, std::string caDer);
 
     std::wstring name() const override { return L"SMS gateway at " + url_; }
     bool send(const Message& message, const Proxy& proxy, Stages& stages) override;
@@ -20,6 +21,7 @@ class HttpGateway final : public Gateway {
 
   private:
     std::wstring url_;
+    std::string caDer_;
     HistoryStore store_;
 };
 

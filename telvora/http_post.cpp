@@ -1,104 +1,220 @@
-// Time-outs: resolving, connecting, sending and waiting for the answer each have their own,
-// and together they stay under 30 s, so that a dead gateway or proxy fails the transaction
-// in time instead of leaving the caller's buttons locked.
+// The exchange goes through libcurl (built with Schannel, the system's TLS): the platform's
+// own HTTP clients copy the request's headers, PIN included, onto the proxy's CONNECT, and
+// under Wine cannot pass an authenticating proxy at all (see the README).
 //
-// Proxy authorization: for http, our own Proxy-Authorization header on the one request, so
-// that the proxy never has to ask (a proxy that answers 407 and closes while the body is
-// still on its way makes the client see a reset instead of the answer, and WinHTTP would then
-// send the whole request again). For https the request travels inside a tunnel to the gateway
-// (CONNECT), where a header of ours would reach the gateway: WinHTTP answers the proxy's
-// challenge of the CONNECT itself, with the credentials set on the request.
+// What the proxy sees: for http, the request itself, with our Proxy-Authorization (Basic, sent
+// at once, so that the proxy never has to ask and a refusal is final). For https, only the
+// CONNECT, which carries the target (Host) and that Proxy-Authorization and nothing else: our
+// headers go on the request inside the tunnel only. The user name and password go as UTF-8.
 //
-// Redirects are not followed: the credentials in the headers go to the address configured,
-// never to one that an answer names.
+// The certificate is checked in the pre-request callback: after the handshake, before the
+// first byte of the request. Without a CA of its own the system's TLS checks it against the
+// system's roots as well; with one, the system's TLS cannot (the CA is in no root store), and
+// the check here is the one that counts.
+//
+// One deadline bounds everything: resolving, connecting, the tunnel, the handshake, sending,
+// and the whole answer, however slowly it comes. Redirects are not followed: the credentials
+// in the headers go to the configured address only.
+#define SECURITY_WIN32
 #include "telvora/http_post.h"
-#include "telvora/base64.h"
+#include "telvora/certificate_check.h"
+#include "telvora/curl_setup.h"
 #include "telvora/secret.h"
 
-#include <winhttp.h>
+#include <curl/curl.h>
+#include <schannel.h>
+#include <security.h>
+
+#include <memory>
+#include <string_view>
 
 namespace telvora {
 namespace {
 
-constexpr int resolveMs = 4000;
-constexpr int connectMs = 8000;
-constexpr int sendMs = 6000;
-constexpr int answerMs = 10000;
-constexpr size_t largestAnswer = 4096;
+constexpr long connectMs = 10000;
+// Kept back from the transaction's time for closing and reporting the end.
+constexpr ULONGLONG closingMs = 500;
+// A gateway's answer is a line; anything longer is not one.
+constexpr size_t largestAnswer = 64 * 1024;
 
-class Handle {
-  public:
-    explicit Handle(HINTERNET h = nullptr) : h_(h) {}
-    ~Handle() {
-        if (h_)
-            WinHttpCloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HINTERNET get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-
-  private:
-    HINTERNET h_;
+struct EasyCleanup {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 
-std::wstring widened(const std::string& text) {
+// A header list whose texts (the PIN among them) are wiped before they are freed.
+class HeaderList {
+  public:
+    HeaderList() = default;
+    ~HeaderList() {
+        for (curl_slist* item = list_; item; item = item->next)
+            SecureZeroMemory(item->data, strlen(item->data));
+        curl_slist_free_all(list_);
+    }
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+
+    bool add(const std::string& line) {
+        curl_slist* longer = curl_slist_append(list_, line.c_str());
+        if (!longer)
+            return false;
+        list_ = longer;
+        return true;
+    }
+    curl_slist* get() const { return list_; }
+
+  private:
+    curl_slist* list_ = nullptr;
+};
+
+std::wstring widened(std::string_view text, UINT codePage = CP_UTF8) {
     if (text.empty())
         return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    int n =
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
     if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                            n);
     return wide;
 }
 
-struct Target {
-    std::wstring host, path;
-    INTERNET_PORT port = 0;
+std::string utf8(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+                            nullptr, nullptr);
+    return text;
+}
+
+// The caller's ANSI text (a proxy user name or password) as UTF-8, the same bytes whichever
+// way the request goes.
+std::string utf8FromAnsi(const std::string& ansi) {
+    std::wstring wide = widened(ansi, CP_ACP);
+    std::string converted = utf8(wide);
+    wipe(wide);
+    return converted;
+}
+
+// The host that the certificate must name: the address's host, without IPv6 brackets.
+std::wstring hostOf(const std::string& url, bool& secure) {
+    std::wstring host;
+    CURLU* parts = curl_url();
+    char* name = nullptr;
+    char* scheme = nullptr;
+    if (parts && curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_HOST, &name, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
+        host = widened(name);
+        if (host.size() > 2 && host.front() == L'[' && host.back() == L']')
+            host = host.substr(1, host.size() - 2);
+        secure = std::string_view(scheme) == "https";
+    }
+    curl_free(name);
+    curl_free(scheme);
+    curl_url_cleanup(parts);
+    return host;
+}
+
+struct Exchange {
+    CURL* curl = nullptr;
+    const HttpRequest& request;
+    const HttpSteps& steps;
+    std::wstring host;
     bool secure = false;
+    std::wstring problem; // set by the callbacks when they stop the exchange
+    bool headEnded = false;
+    std::string body;
 };
 
-std::optional<Target> crack(const std::wstring& url) {
-    URL_COMPONENTS parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength =
-        static_cast<DWORD>(-1);
-    if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts))
-        return std::nullopt;
-    Target target;
-    target.host.assign(parts.lpszHostName, parts.dwHostNameLength);
-    target.path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
-    target.path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    if (target.path.empty())
-        target.path = L"/";
-    target.port = parts.nPort;
-    target.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-    return target;
-}
-
-bool writeAll(HINTERNET request, const std::string& body) {
-    size_t done = 0;
-    while (done < body.size()) {
-        DWORD wrote = 0;
-        if (!WinHttpWriteData(request, body.data() + done, static_cast<DWORD>(body.size() - done),
-                              &wrote) ||
-            wrote == 0)
-            return false;
-        done += wrote;
+// After the connection (and the tunnel, and the handshake) stands, before the request goes.
+int beforeSending(void* data, char*, char*, int, int) {
+    auto& exchange = *static_cast<Exchange*>(data);
+    if (exchange.secure) {
+        curl_tlssessioninfo* tls = nullptr;
+        PCCERT_CONTEXT server = nullptr;
+        if (curl_easy_getinfo(exchange.curl, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls &&
+            tls->backend == CURLSSLBACKEND_SCHANNEL && tls->internals &&
+            QueryContextAttributesW(static_cast<CtxtHandle*>(tls->internals),
+                                    SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server) != SEC_E_OK)
+            server = nullptr;
+        exchange.problem = certificateProblem(server, exchange.host, exchange.request.caDer);
+        if (server)
+            CertFreeCertificateContext(server);
+        if (!exchange.problem.empty())
+            return CURL_PREREQFUNC_ABORT;
     }
-    return true;
+    if (exchange.steps.connected)
+        exchange.steps.connected();
+    return CURL_PREREQFUNC_OK;
 }
 
-std::string readAnswer(HINTERNET request) {
-    std::string body;
-    char chunk[1024];
-    DWORD got = 0;
-    while (body.size() < largestAnswer && WinHttpReadData(request, chunk, sizeof chunk, &got) &&
-           got > 0)
-        body.append(chunk, got);
-    if (body.size() > largestAnswer)
-        body.resize(largestAnswer);
-    return body;
+// Each line of the answer's head; the empty line ends it. (The proxy's answer to a CONNECT
+// is not passed here.)
+size_t onHeadLine(char* data, size_t size, size_t count, void* user) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        exchange.headEnded = false;
+    } else if (line == "\r\n" || line == "\n") {
+        long status = 0;
+        curl_easy_getinfo(exchange.curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200) { // not an interim 1xx answer
+            exchange.headEnded = true;
+            if (exchange.steps.answered)
+                exchange.steps.answered();
+        }
+    }
+    return n;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    size_t n = size * count;
+    if (exchange.body.size() + n > largestAnswer) {
+        exchange.problem = L"the gateway's answer is too long to be one";
+        return 0; // stops the exchange
+    }
+    exchange.body.append(data, n);
+    return n;
+}
+
+std::wstring describe(CURLcode result, CURL* curl, const char* detail) {
+    std::wstring why = widened(*detail ? detail : curl_easy_strerror(result));
+    long proxyAnswer = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &proxyAnswer);
+    // Proxies say 407, some (tinyproxy) 401, to credentials that they refuse.
+    if (proxyAnswer == 407 || proxyAnswer == 401)
+        return L"the proxy refused the user name or password (" + std::to_wstring(proxyAnswer) +
+               L")";
+    if (proxyAnswer >= 300)
+        return L"the proxy refused the connection to the gateway (" + std::to_wstring(proxyAnswer) +
+               L")";
+    switch (result) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return L"the gateway or the proxy took too long: the transaction's time ran out";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return L"no connection: " + why;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return L"the gateway's certificate failed the check: " + why;
+    case CURLE_SSL_CONNECT_ERROR:
+        return L"the secure connection to the gateway failed: " + why;
+    case CURLE_GOT_NOTHING:
+        return L"the gateway closed the connection without an answer";
+    case CURLE_PARTIAL_FILE:
+        return L"the gateway's answer was cut off";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return L"the gateway's answer is not HTTP: " + why;
+    default:
+        return why;
+    }
 }
 
 } // namespace
@@ -107,74 +223,115 @@ HttpRequest::~HttpRequest() {
     wipe(headers);
 }
 
-std::optional<HttpAnswer> post(const HttpRequest& http, const Proxy& proxy,
-                               const HttpSteps& steps) {
-    auto target = crack(http.url);
-    if (!target)
+std::optional<HttpAnswer> post(const HttpRequest& request, const Proxy& proxy,
+                               const HttpSteps& steps, std::wstring& problem) {
+    problem.clear();
+    ULONGLONG now = GetTickCount64();
+    if (request.deadline < now + closingMs + 1) {
+        problem = L"the transaction's time ran out";
         return std::nullopt;
-    std::wstring proxyName = widened(proxy.host + ":" + std::to_string(proxy.port));
-    Handle session(WinHttpOpen(
-        L"TELVORA", proxy.used ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
-        proxy.used ? proxyName.c_str() : WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session || !WinHttpSetTimeouts(session.get(), resolveMs, connectMs, sendMs, answerMs))
+    }
+    const long timeoutMs = static_cast<long>(request.deadline - closingMs - now);
+    if (!setUpCurl()) {
+        problem = L"the HTTP client cannot start";
         return std::nullopt;
-    Handle connection(WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
-    if (!connection)
+    }
+    std::unique_ptr<CURL, EasyCleanup> curl(curl_easy_init());
+    if (!curl) {
+        problem = L"the HTTP client cannot start";
         return std::nullopt;
-    Handle request(WinHttpOpenRequest(connection.get(), L"POST", target->path.c_str(), nullptr,
-                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                      target->secure ? WINHTTP_FLAG_SECURE : 0));
-    if (!request)
+    }
+    Exchange exchange{.curl = curl.get(), .request = request, .steps = steps};
+    exchange.host = hostOf(request.url, exchange.secure);
+    if (exchange.host.empty()) {
+        problem = L"the gateway's address is not one";
         return std::nullopt;
-    // Waiting for the answer's head has a time-out of its own (Wine's WinHTTP waits forever
-    // without it, whatever WinHttpSetTimeouts says).
-    DWORD answerTimeout = answerMs;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &answerTimeout,
-                     sizeof answerTimeout);
-    DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects,
-                     sizeof noRedirects);
-
-    std::wstring headers = http.headers;
-    if (proxy.used && proxy.authorized) {
-        if (target->secure) {
-            std::wstring user = widened(proxy.user), password = widened(proxy.password);
-            BOOL set = WinHttpSetCredentials(request.get(), WINHTTP_AUTH_TARGET_PROXY,
-                                             WINHTTP_AUTH_SCHEME_BASIC, user.c_str(),
-                                             password.c_str(), nullptr);
-            wipe(password);
-            if (!set)
-                return std::nullopt;
-        } else {
-            std::string pair = proxy.user + ":" + proxy.password;
-            std::string encoded = base64(pair);
-            headers += L"Proxy-Authorization: Basic " + widened(encoded) + L"\r\n";
-            wipe(pair);
-            wipe(encoded);
-        }
     }
 
-    // The head alone first: it returns once the connection stands and the head is out.
-    BOOL sent =
-        WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(-1),
-                           WINHTTP_NO_REQUEST_DATA, 0, static_cast<DWORD>(http.body.size()), 0);
-    wipe(headers);
-    if (!sent)
+    HeaderList headers;
+    for (size_t at = 0; at < request.headers.size();) {
+        size_t end = request.headers.find("\r\n", at);
+        if (end == std::string::npos)
+            end = request.headers.size();
+        std::string line = request.headers.substr(at, end - at);
+        bool added = line.empty() || headers.add(line);
+        wipe(line);
+        if (!added) {
+            problem = L"out of memory";
+            return std::nullopt;
+        }
+        at = end + 2;
+    }
+    // No "Expect: 100-continue" round trip: the body goes with the head.
+    HeaderList proxyHeaders; // "Name:" with no value: curl leaves the header out
+    if (!headers.add("Expect:") || !headers.add("User-Agent: TELVORA") ||
+        !proxyHeaders.add("Proxy-Connection:")) {
+        problem = L"out of memory";
         return std::nullopt;
-    if (steps.connected)
-        steps.connected();
-    if (!writeAll(request.get(), http.body) || !WinHttpReceiveResponse(request.get(), nullptr))
-        return std::nullopt;
-    if (steps.answered)
-        steps.answered();
+    }
 
-    HttpAnswer answer;
-    DWORD size = sizeof answer.status;
-    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &answer.status, &size,
-                             WINHTTP_NO_HEADER_INDEX))
+    std::string proxyUser = utf8FromAnsi(proxy.user);
+    std::string proxyPassword = utf8FromAnsi(proxy.password);
+    std::string proxyAddress =
+        proxy.used ? "http://" + proxy.host + ":" + std::to_string(proxy.port) : std::string();
+    char detail[CURL_ERROR_SIZE] = "";
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+    curl_easy_setopt(c, CURLOPT_PROXYHEADER, proxyHeaders.get());
+    // Set even when empty: libcurl would otherwise take a proxy from the environment.
+    curl_easy_setopt(c, CURLOPT_PROXY, proxyAddress.c_str());
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    if (proxy.used && proxy.authorized) {
+        curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
+        curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+    }
+    curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (request.caDer.empty()) {
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        // A revocation list that cannot be reached (an office network) does not stop a send;
+        // a certificate that is listed as revoked does.
+        curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    } else {
+        // The system's TLS knows nothing of this CA; beforeSending checks the certificate.
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs < connectMs ? timeoutMs : connectMs);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, beforeSending);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &exchange);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeadLine);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &exchange);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange);
+
+    CURLcode result = curl_easy_perform(c);
+    wipe(proxyUser);
+    wipe(proxyPassword);
+    if (result != CURLE_OK) {
+        problem = exchange.problem.empty() ? describe(result, c, detail) : exchange.problem;
         return std::nullopt;
-    answer.body = readAnswer(request.get());
+    }
+    if (!exchange.headEnded) {
+        problem = L"the gateway's answer ended in the middle of its head";
+        return std::nullopt;
+    }
+    HttpAnswer answer;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+    answer.body = std::move(exchange.body);
     return answer;
 }
 

@@ -1,5 +1,5 @@
-// One HTTP POST through WinHTTP, directly or through a proxy, with time-outs, in the steps
-// that a transaction's stages follow.
+// One HTTP POST through libcurl, directly or through an HTTP proxy (a tunnel for https), with
+// one deadline for the whole exchange, in the steps that a transaction's stages follow.
 #pragma once
 
 #include "telvora/proxy.h"
@@ -13,9 +13,11 @@
 namespace telvora {
 
 struct HttpRequest {
-    std::wstring url;
-    std::wstring headers; // "Name: value" lines, each ending in CR LF; may hold secrets
+    std::string url;     // UTF-8
+    std::string headers; // "Name: value" lines, each ending in CR LF; may hold secrets
     std::string body;
+    std::string caDer;      // https: the only CA to trust (DER); empty: the system's roots
+    ULONGLONG deadline = 0; // GetTickCount64() by which the exchange is over, whatever happens
 
     HttpRequest() = default;
     HttpRequest(const HttpRequest&) = delete;
@@ -24,18 +26,20 @@ struct HttpRequest {
 };
 
 struct HttpAnswer {
-    DWORD status = 0;
-    std::string body; // its start: enough for a gateway's one-line answer
+    long status = 0;
+    std::string body; // the whole body, which is short for a gateway's answer
 };
 
 // The steps of the exchange, as they happen.
 struct HttpSteps {
-    std::function<void()> connected; // the connection stands and the request's head is out
+    std::function<void()> connected; // the connection stands (and the certificate passed)
     std::function<void()> answered;  // the answer's status line and headers have come back
 };
 
-// Nothing when the exchange fails before an answer: no connection, a time-out, a reset.
+// Nothing when the exchange fails before a whole answer is in: no connection, a certificate
+// that fails the check, a proxy that refuses, the deadline, a cut or malformed answer. Then
+// problem says what went wrong, in words for the about display.
 std::optional<HttpAnswer> post(const HttpRequest& request, const Proxy& proxy,
-                               const HttpSteps& steps);
+                               const HttpSteps& steps, std::wstring& problem);
 
 } // namespace telvora

@@ -56,6 +56,7 @@ bool Library::begin() {
     if (running(status_.load(std::memory_order_relaxed)))
         return false;
     status_.store(Connecting, std::memory_order_release);
+    lastFailure_.clear();
     return true;
 }
 
@@ -69,6 +70,18 @@ void Library::finish(Status result, std::shared_ptr<const std::string> history) 
         fetched_ = std::move(history);
     // Last: a caller that sees 0 finds the fetched history already in place.
     status_.store(result, std::memory_order_release);
+}
+
+void Library::explainFailure(const std::wstring& why) {
+    Exclusive hold(lock_);
+    lastFailure_ = why;
+}
+
+std::wstring Library::lastFailure() const {
+    AcquireSRWLockShared(&lock_);
+    std::wstring copy = lastFailure_;
+    ReleaseSRWLockShared(&lock_);
+    return copy;
 }
 
 void Library::setProxy(const char* server, const char* user, const char* password) {

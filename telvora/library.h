@@ -36,6 +36,10 @@ class Library {
     // Ends the running transaction; a successful fetch hands over its history.
     void finish(Status result, std::shared_ptr<const std::string> history = nullptr);
 
+    // Why the last transaction failed (empty when it did not, or when nobody said).
+    void explainFailure(const std::wstring& why);
+    std::wstring lastFailure() const;
+
     void setProxy(const char* server, const char* user, const char* password);
     ProxyTexts proxy() const;
 
@@ -51,6 +55,7 @@ class Library {
     std::atomic<int32_t> status_{Finished};
     mutable SRWLOCK lock_ = SRWLOCK_INIT;
     ProxyTexts proxy_;
+    std::wstring lastFailure_;
     std::shared_ptr<const std::string> fetched_;
     // The history whose length the caller was last told: what GETHistory writes, even if
     // another fetch finished since, so the caller's buffer is always big enough.

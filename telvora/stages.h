@@ -1,27 +1,44 @@
 // The stages of a transaction as the caller sees them: the status (1 to 3) and the share of
-// the progress bar that each stage moves through.
+// the progress bar that each stage moves through; and the transaction's deadline, and why it
+// failed, which the about display shows.
 #pragma once
 
 #include "gateway/telvora.h"
 #include "telvora/progress.h"
 
+#include <windows.h>
+
 #include <functional>
+#include <string>
 
 namespace telvora {
 
 class Stages {
   public:
     // report makes a stage the transaction's status.
-    Stages(ProgressBar& bar, std::function<void(Status)> report)
-        : bar_(bar), report_(std::move(report)) {}
+    // explain keeps why the transaction fails; deadline is the GetTickCount64() by which it
+    // has ended, whatever its gateway does.
+    Stages(ProgressBar& bar, std::function<void(Status)> report,
+           std::function<void(const std::wstring&)> explain, ULONGLONG deadline)
+        : bar_(bar), report_(std::move(report)), explain_(std::move(explain)), deadline_(deadline) {
+    }
 
     // Enters a stage (Connecting, LoggingIn or Working): reports it, moves the bar to the
     // stage's start and returns the stage's share of the bar.
     StageProgress enter(Status stage);
 
+    // Says why the transaction fails, in words for the about display.
+    void explain(const std::wstring& why) const {
+        if (explain_)
+            explain_(why);
+    }
+    ULONGLONG deadline() const { return deadline_; }
+
   private:
     ProgressBar& bar_;
     std::function<void(Status)> report_;
+    std::function<void(const std::wstring&)> explain_;
+    ULONGLONG deadline_;
 };
 
 } // namespace telvora

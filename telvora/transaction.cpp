@@ -25,6 +25,9 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 namespace telvora {
 namespace {
 
+// No gateway or proxy keeps a transaction longer: the caller's buttons come back by then.
+constexpr ULONGLONG transactionMs = 30000;
+
 bool run(const Request& request, std::shared_ptr<const std::string>& fetched) {
     Library& library = Library::instance();
     ProgressBar bar(request.progressBar);
@@ -43,7 +46,9 @@ bool run(const Request& request, std::shared_ptr<const std::string>& fetched) {
     if (!gateway)
         return false;
 
-    Stages stages(bar, [&](Status stage) { library.advance(stage); });
+    Stages stages(
+        bar, [&](Status stage) { library.advance(stage); },
+        [&](const std::wstring& why) { library.explainFailure(why); }, request.deadline);
     Message message{request.ownNumber, request.pin, request.destination, request.text};
     if (request.kind == SendMessage) {
         if (!gateway->send(message, *proxy, stages))
@@ -84,6 +89,7 @@ Request::~Request() {
 
 void startTransaction(Request* request) {
     std::unique_ptr<Request> owned(request);
+    owned->deadline = GetTickCount64() + transactionMs;
     Library& library = Library::instance();
     if (!library.begin())
         return;

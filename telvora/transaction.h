@@ -11,6 +11,7 @@ struct Request {
     std::string ownNumber, pin, destination, text;
     int32_t kind = 0;
     HWND progressBar = nullptr;
+    ULONGLONG deadline = 0; // set as the transaction starts: GetTickCount64() + its 30 s
 
     Request() = default;
     Request(const Request&) = delete;

@@ -1,6 +1,8 @@
 // TELVORA.dll's half of bench/gateway_send/run.sh: sends through the proxy to the gateway
 // that with-gateway.sh started, and prints the time from TELVORA_Send to status 0 of each
-// send, in milliseconds, one a line. The status is read as fast as the bench can, so that
+// send, in milliseconds, one a line.
+//   gateway_send_bench COUNT URL [CA]     CA: the file for TELVORA.ini's ca line (https) The status
+//   is read as fast as the bench can, so that
 // what is measured is the library, not a caller's poll interval.
 #include "gateway/telvora.h"
 
@@ -39,8 +41,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(TELVORA_DLL_PATH, folder / L"TELVORA.dll",
                                std::filesystem::copy_options::overwrite_existing);
-    std::ofstream(folder / L"TELVORA.ini")
-        << "[gateway]\nurl=" << environment("GATEWAY_SENDSMS_URL") << "\n";
+    std::string url = argc > 2 ? argv[2] : environment("GATEWAY_SENDSMS_URL");
+    std::ofstream(folder / L"TELVORA.ini") << "[gateway]\nurl=" << url << "\n"
+                                           << (argc > 3 ? "ca=" + std::string(argv[3]) + "\n" : "");
     SetEnvironmentVariableW(L"TELVORA_HOME", (folder / L"store").c_str());
 
     int failures = 0;

@@ -108,13 +108,27 @@ void PrintTo(const Delivered& message, std::ostream* out) {
 }
 
 const Services& Services::get() {
-    static const Services services{
-        environment("GATEWAY_SENDSMS_URL"),  environment("GATEWAY_DOWN_URL"),
-        environment("GATEWAY_HUNG_URL"),     environment("GATEWAY_PROXY"),
-        environment("GATEWAY_PROXY_USER"),   environment("GATEWAY_PROXY_PASSWORD"),
-        environment("GATEWAY_ACCOUNT_USER"), environment("GATEWAY_ACCOUNT_PIN"),
-        environment("GATEWAY_RECEIVED"),     environment("GATEWAY_LOGS")};
+    static const Services services{environment("GATEWAY_SENDSMS_URL"),
+                                   environment("GATEWAY_DOWN_URL"),
+                                   environment("GATEWAY_HUNG_URL"),
+                                   environment("GATEWAY_PROXY"),
+                                   environment("GATEWAY_PROXY_USER"),
+                                   environment("GATEWAY_PROXY_PASSWORD"),
+                                   environment("GATEWAY_ACCOUNT_USER"),
+                                   environment("GATEWAY_ACCOUNT_PIN"),
+                                   environment("GATEWAY_RECEIVED"),
+                                   environment("GATEWAY_LOGS"),
+                                   environment("GATEWAY_HTTPS_URL"),
+                                   environment("GATEWAY_HTTPS_OTHER_NAME_URL"),
+                                   environment("GATEWAY_HTTPS_EXPIRED_URL"),
+                                   environment("GATEWAY_HTTPS_UNTRUSTED_URL"),
+                                   environment("GATEWAY_CA_PEM"),
+                                   environment("GATEWAY_CA_DER")};
     return services;
+}
+
+uint16_t Services::proxyPort() const {
+    return static_cast<uint16_t>(std::stoi(proxy.substr(proxy.rfind(':') + 1)));
 }
 
 // fakesmsc prints each message it receives as one log entry:

@@ -29,9 +29,15 @@ struct Services {
     std::string proxy, proxyUser, proxyPassword;
     std::string accountUser, accountPin;
     std::string received, logs;
+    // smsbox over https (stunnel): a certificate for localhost from the test CA, one for
+    // another name, an expired one, one from another CA; the test CA as PEM and DER files.
+    std::string httpsUrl, httpsOtherNameUrl, httpsExpiredUrl, httpsUntrustedUrl;
+    std::string caPem, caDer;
 
     static const Services& get();
-    bool ready() const { return !sendsmsUrl.empty() && !proxy.empty(); }
+    bool ready() const { return !sendsmsUrl.empty() && !proxy.empty() && !httpsUrl.empty(); }
+    // The proxy's port (the part of "localhost:PORT" after the colon).
+    uint16_t proxyPort() const;
 };
 
 // A message as the fake SMSC received it; the parts of a long one put together.

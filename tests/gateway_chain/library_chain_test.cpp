@@ -108,7 +108,7 @@ TEST_F(LibraryChain, SendsThroughTheProxyToTheGatewayOrFails) {
                 40000);
             ULONGLONG took = GetTickCount64() - started;
             EXPECT_EQ(seen.back(), c.delivered ? 0 : -1);
-            EXPECT_LT(took, 30000u) << "the time-outs let it hang";
+            EXPECT_LE(took, 31000u) << "the transaction outlived its 30 s";
             if (c.gateway == Gateway::Hung) {
                 // Connected, then waiting for the answer on the credentials until the time-out.
                 EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, -1}));

@@ -36,6 +36,7 @@ struct Case {
     bool gatewayUp;
     std::wstring text;
     bool delivered;
+    bool https = false; // smsbox behind stunnel, its CA named by TELVORA.ini
 };
 
 void setText(HWND edit, const std::wstring& text) {
@@ -78,15 +79,20 @@ TEST(ProgramChain, TheProgramsSendThroughTheRealChain) {
         {"smsdesk, gateway down", smsdesk, true, true, false, L"never sent", false},
         {"smsdesk-compact", compact, false, true, true, L"compact, café ü €", true},
         {"smsdesk-compact, gateway down", compact, false, true, false, L"never sent", false},
+        {"smsdesk over https through the proxy", smsdesk, true, true, true, L"über https, 5 €",
+         true, true},
+        {"smsdesk-compact over https", compact, false, true, true, L"compact über https", true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scratch scratch(L"ProgramChain-" + widened(c.program.name));
         std::wstring exe = scratch.copy(c.program.path);
         scratch.copy(TELVORA_PATH, L"TELVORA.dll");
-        std::string url = c.gatewayUp ? s.sendsmsUrl : s.downUrl;
+        std::string url = !c.gatewayUp ? s.downUrl : c.https ? s.httpsUrl : s.sendsmsUrl;
         std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")), std::ios::binary)
-            << "[gateway]\r\nurl=" << url << "\r\n";
+            << "[gateway]\r\nurl=" << url << "\r\n"
+            << (c.https ? "ca=" + utf8(windowsPath(s.caPem)) + "\r\n" : "");
         size_t before = received().size();
         Logs logs;
 

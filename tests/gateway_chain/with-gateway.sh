@@ -2,10 +2,17 @@
 # Runs a command beside a real SMS gateway and HTTP proxy on loopback, started here and stopped
 # afterwards:
 #   bearerbox + smsbox (sendsms) with the fake SMSC fakesmsc, which prints every message it
-#   receives; tinyproxy with Basic authorization in front of it.
+#   receives; tinyproxy with Basic authorization in front of it; stunnel as smsbox's TLS front,
+#   with certificates made here by openssl.
 #   tests/gateway_chain/with-gateway.sh COMMAND...
 # The command finds them through the environment:
 #   GATEWAY_SENDSMS_URL   smsbox's send address (http://127.0.0.1:PORT/cgi-bin/sendsms)
+#   GATEWAY_HTTPS_URL     the same over https, https://localhost:PORT/cgi-bin/sendsms, with a
+#                         certificate for localhost signed by the test CA
+#   GATEWAY_HTTPS_OTHER_NAME_URL, GATEWAY_HTTPS_EXPIRED_URL, GATEWAY_HTTPS_UNTRUSTED_URL
+#                         the same with a certificate for another name, an expired one, and
+#                         one signed by another CA
+#   GATEWAY_CA_PEM, GATEWAY_CA_DER   the test CA's certificate, PEM and DER
 #   GATEWAY_PROXY         tinyproxy, "localhost:PORT"; user GATEWAY_PROXY_USER, password
 #                         GATEWAY_PROXY_PASSWORD
 #   GATEWAY_DOWN_URL      a send address where nothing listens
@@ -83,6 +90,10 @@ sendsms_port=$(free_port)
 proxy_port=$(free_port)
 down_port=$(free_port)
 hung_port=$(free_port)
+tls_port=$(free_port)
+tls_other_name_port=$(free_port)
+tls_expired_port=$(free_port)
+tls_untrusted_port=$(free_port)
 
 account_user=40700000001
 account_pin=7391
@@ -149,6 +160,66 @@ Listen 127.0.0.1
 LogFile "$scratch/logs/hung.log"
 CONF
 
+# Certificates: a test CA and a server key; certificates for localhost, for another name, an
+# expired one for localhost (openssl ca, which can date a certificate in the past), and one for
+# localhost signed by a second CA that nobody trusts.
+certs=$scratch/certs
+mkdir -p "$certs"
+(
+    set -e
+    cd "$certs"
+    for ca in ca other-ca; do
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout $ca.key -out $ca.pem -days 3 \
+            -subj "/CN=smsdesk test $ca" -addext basicConstraints=critical,CA:TRUE \
+            -addext keyUsage=critical,keyCertSign,cRLSign
+    done
+    openssl x509 -in ca.pem -outform DER -out ca.der
+    openssl genrsa -out server.key 2048
+    server() { # NAME CA HOST
+        printf 'subjectAltName=DNS:%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$3" >$1.ext
+        openssl req -new -key server.key -subj "/CN=$3" -out $1.csr
+        openssl x509 -req -in $1.csr -CA $2.pem -CAkey $2.key -CAcreateserial -days 3 \
+            -extfile $1.ext -out $1.pem
+    }
+    server localhost ca localhost
+    server other-name ca gateway.example.invalid
+    server untrusted other-ca localhost
+    printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >expired.ext
+    openssl req -new -key server.key -subj /CN=localhost -out expired.csr
+    : >index.txt
+    echo 01 >serial
+    cat >ca.cnf <<CNF
+[ca]
+default_ca = test
+[test]
+database = index.txt
+new_certs_dir = .
+serial = serial
+default_md = sha256
+policy = anything
+[anything]
+commonName = supplied
+CNF
+    openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -in expired.csr -notext \
+        -startdate 20200101000000Z -enddate 20200102000000Z -extfile expired.ext -out expired.pem
+) >"$scratch/logs/openssl.out" 2>&1 || fail "openssl could not make the test certificates"
+
+# stunnel logs connections and handshakes, never the data that it carries.
+{
+    echo "foreground = yes"
+    echo "pid ="
+    echo "debug = info"
+    echo "output = $scratch/logs/stunnel.log"
+    for service in localhost:$tls_port other-name:$tls_other_name_port \
+                   expired:$tls_expired_port untrusted:$tls_untrusted_port; do
+        echo "[${service%%:*}]"
+        echo "accept = 127.0.0.1:${service##*:}"
+        echo "connect = 127.0.0.1:$sendsms_port"
+        echo "cert = $certs/${service%%:*}.pem"
+        echo "key = $certs/server.key"
+    done
+} >"$scratch/stunnel.conf"
+
 fakesmsc=/usr/lib/kannel/test/fakesmsc
 start /usr/sbin/bearerbox "$scratch/kannel.conf"
 bearerbox=${pids[-1]}
@@ -158,6 +229,8 @@ wait_for_port "$smsbox_port" "$bearerbox" bearerbox
 start "$fakesmsc" -H 127.0.0.1 -r "$smsc_port" -m 0 "1 2 text unused"
 start /usr/sbin/smsbox "$scratch/kannel.conf"
 wait_for_port "$sendsms_port" "${pids[-1]}" smsbox
+start /usr/bin/stunnel4 "$scratch/stunnel.conf"
+wait_for_port "$tls_untrusted_port" "${pids[-1]}" stunnel
 start /usr/bin/tinyproxy -d -c "$scratch/tinyproxy.conf"
 wait_for_port "$proxy_port" "${pids[-1]}" tinyproxy
 start /usr/bin/tinyproxy -d -c "$scratch/hung.conf"
@@ -173,7 +246,12 @@ done
 [[ ${status:-} == *"online"* ]] || fail "the fake SMSC did not come online"
 
 export GATEWAY_SENDSMS_URL="http://127.0.0.1:$sendsms_port/cgi-bin/sendsms"
-# By name: Wine's WinHTTP sends a bare path instead of the whole address to a proxy whose
+export GATEWAY_HTTPS_URL="https://localhost:$tls_port/cgi-bin/sendsms"
+export GATEWAY_HTTPS_OTHER_NAME_URL="https://localhost:$tls_other_name_port/cgi-bin/sendsms"
+export GATEWAY_HTTPS_EXPIRED_URL="https://localhost:$tls_expired_port/cgi-bin/sendsms"
+export GATEWAY_HTTPS_UNTRUSTED_URL="https://localhost:$tls_untrusted_port/cgi-bin/sendsms"
+export GATEWAY_CA_PEM="$certs/ca.pem" GATEWAY_CA_DER="$certs/ca.der"
+# By name: the tests' own requests go through Wine's WinHTTP, which sends a bare path instead of the whole address to a proxy whose
 # host name is the same as the gateway's (127.0.0.1 for both), and the proxy then refuses it.
 export GATEWAY_PROXY="localhost:$proxy_port"
 export GATEWAY_PROXY_USER=$proxy_user GATEWAY_PROXY_PASSWORD=$proxy_password

@@ -38,6 +38,15 @@ TEST(TelvoraConfiguration, AWrongFileFailsEveryTransactionAndTheAboutDisplaySays
          L"TELVORA.ini, line 3: url is given twice"},
         {"unclosed section", "[gateway\r\n", -1,
          L"TELVORA.ini, line 1: a section name must end with ]"},
+        // The CA for https: a file that cannot be used fails every send, whatever the url.
+        {"ca file missing", "[gateway]\r\nurl = https://a/b\r\nca = no-such-ca.pem\r\n", -1,
+         L"TELVORA.ini, line 3: the ca file no-such-ca.pem cannot be read"},
+        {"ca file that is no certificate", "[gateway]\r\nca = TELVORA.dll\r\nurl = https://a/b\r\n",
+         -1, L"TELVORA.ini, line 2: the ca file TELVORA.dll holds no certificate"},
+        {"empty ca", "[gateway]\r\nurl = https://a/b\r\nca =\r\n", -1,
+         L"TELVORA.ini, line 3: ca is empty"},
+        {"ca twice", "[gateway]\r\nca = a.pem\r\nca = b.pem\r\n", -1,
+         L"TELVORA.ini, line 3: ca is given twice"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,18 @@
+// The check of a gateway's certificate, made after the TLS handshake and before any byte of
+// the request (which holds the PIN) is sent.
+#pragma once
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <string>
+
+namespace telvora {
+
+// Empty when the server's certificate is good for host; otherwise what is wrong with it, as
+// the about display says it. With a CA (its DER bytes), the chain must end in that CA and
+// only in it; without one, in one of the system's trusted roots.
+std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
+                                const std::string& caDer);
+
+} // namespace telvora

@@ -1,0 +1,386 @@
+// TELVORA.dll over https: smsbox behind stunnel, with certificates that with-gateway.sh made
+// from a test CA, reached directly and through tinyproxy with Basic authorization, the CA
+// named by TELVORA.ini's ca line. A relay in front of the proxy records what the proxy
+// receives. Hostile gateways on loopback answer too slowly, endlessly or in pieces: none may
+// hold a transaction past its 30 s.
+#include "tests/gateway_chain/chain.h"
+#include "tests/gateway_chain/peers.h"
+#include "tests/telvora/harness.h"
+
+#include <gtest/gtest.h>
+#include <wincrypt.h>
+
+#include <memory>
+#include <regex>
+#include <set>
+
+using namespace chain;
+
+namespace {
+
+constexpr const char* destination = "+40 700 000 004";
+// The transaction's limit, and what the test allows on top for polling and a busy machine.
+constexpr ULONGLONG limitMs = 30000;
+constexpr ULONGLONG marginMs = 1000;
+
+struct Outcome {
+    std::vector<int32_t> statuses; // every status seen, once per change
+    ULONGLONG endedAt = 0;         // GetTickCount64() when 0 or -1 was first seen
+    ULONGLONG tookMs = 0;
+};
+
+// A library of its own (a copy in a folder of its own, with its TELVORA.ini), following one
+// send from TELVORA_Send to its last status.
+class Sender {
+  public:
+    Sender(const std::string& ini, const std::wstring& label = L"https")
+        : folder_(label, TELVORA_DLL_PATH) {
+        folder_.configure(ini);
+        library_ = std::make_unique<telvora_test::Library>(folder_.dll().c_str());
+    }
+    ~Sender() { library_.reset(); } // before the folder goes
+
+    bool ok() const { return library_->ok(); }
+    const LibraryFolder& folder() const { return folder_; }
+    telvora_test::Library& library() { return *library_; }
+
+    void start(const std::string& proxy, const std::string& user, const std::string& password,
+               const std::string& pin, const std::wstring& text) {
+        const Services& s = Services::get();
+        library_->setProxy(proxy.c_str(), user.c_str(), password.c_str());
+        started_ = GetTickCount64();
+        library_->send(s.accountUser.c_str(), pin.c_str(), destination, ansi(text).c_str(),
+                       telvora::SendMessage, nullptr);
+    }
+    // True once the send has ended (0 or -1).
+    bool poll() {
+        int32_t now = library_->getSendStat();
+        if (outcome_.statuses.empty() || outcome_.statuses.back() != now)
+            outcome_.statuses.push_back(now);
+        if ((now == 0 || now == -1) && outcome_.endedAt == 0) {
+            outcome_.endedAt = GetTickCount64();
+            outcome_.tookMs = outcome_.endedAt - started_;
+        }
+        return outcome_.endedAt != 0;
+    }
+    const Outcome& outcome() const { return outcome_; }
+
+    Outcome send(const std::string& proxy, const std::string& user, const std::string& password,
+                 const std::string& pin, const std::wstring& text) {
+        start(proxy, user, password, pin, text);
+        telvora_test::waitFor([&] { return poll(); }, 40000);
+        return outcome_;
+    }
+
+  private:
+    LibraryFolder folder_;
+    std::unique_ptr<telvora_test::Library> library_;
+    ULONGLONG started_ = 0;
+    Outcome outcome_;
+};
+
+std::string iniFor(const std::string& url, const std::string& caLine) {
+    return "[gateway]\r\nurl = " + url + "\r\n" + caLine;
+}
+
+std::string caPemLine() {
+    return "ca = " + utf8(windowsPath(Services::get().caPem)) + "\r\n";
+}
+
+std::string headOf(const std::string& capture) {
+    return capture.substr(0, capture.find("\r\n\r\n"));
+}
+
+// The names of a request head's header lines.
+std::set<std::string> headerNames(const std::string& head) {
+    std::set<std::string> names;
+    size_t at = head.find("\r\n");
+    while (at != std::string::npos) {
+        size_t end = head.find("\r\n", at + 2);
+        std::string line = head.substr(at + 2, end == std::string::npos ? end : end - at - 2);
+        names.insert(line.substr(0, line.find(':')));
+        at = end;
+    }
+    return names;
+}
+
+// The user name and password of a Basic Proxy-Authorization in a request head, decoded.
+std::string proxyCredentials(const std::string& head) {
+    const std::string mark = "Proxy-Authorization: Basic ";
+    size_t at = head.find(mark);
+    if (at == std::string::npos)
+        return "(no Proxy-Authorization)";
+    std::string encoded = head.substr(at + mark.size());
+    encoded = encoded.substr(0, encoded.find("\r\n"));
+    DWORD size = 0;
+    CryptStringToBinaryA(encoded.c_str(), 0, CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr);
+    std::string decoded(size, '\0');
+    CryptStringToBinaryA(encoded.c_str(), 0, CRYPT_STRING_BASE64,
+                         reinterpret_cast<BYTE*>(decoded.data()), &size, nullptr, nullptr);
+    decoded.resize(size);
+    return decoded;
+}
+
+// What stunnel passed on to smsbox, connection by connection, as its log says it.
+std::vector<int> bytesPassedOn(const std::string& stunnelLog) {
+    std::vector<int> counts;
+    static const std::regex closed(R"((\d+) byte\(s\) sent to socket)");
+    for (std::sregex_iterator it(stunnelLog.begin(), stunnelLog.end(), closed), end; it != end;
+         ++it)
+        counts.push_back(std::stoi((*it)[1]));
+    return counts;
+}
+
+class HttpsChain : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Services::get().ready()) << "run through tests/gateway_chain/with-gateway.sh";
+    }
+};
+
+enum class Route { Direct, Proxy, ProxyWrongPassword };
+enum class Ca { None, Pem, DerBesideTheLibrary, Missing };
+// How far the send gets: delivered; refused by the library after the TLS handshake, before
+// any byte of the request; or never at the gateway at all.
+enum class Reach { Delivered, RefusedAtTheCertificate, NeverAtTheGateway };
+
+struct Case {
+    const char* what;
+    std::string url;
+    Ca ca;
+    Route route;
+    Reach reach;
+    const wchar_t* aboutSays; // for a failed send: the reason the about display gives
+};
+
+TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
+    const Services& s = Services::get();
+    const std::wstring otherName = L"the gateway's certificate is for another name than localhost";
+    const Case cases[] = {
+        {"direct, the CA as PEM", s.httpsUrl, Ca::Pem, Route::Direct, Reach::Delivered, nullptr},
+        {"through the proxy, the CA as DER beside the library", s.httpsUrl, Ca::DerBesideTheLibrary,
+         Route::Proxy, Reach::Delivered, nullptr},
+        {"through the proxy, a wrong proxy password", s.httpsUrl, Ca::Pem,
+         Route::ProxyWrongPassword, Reach::NeverAtTheGateway,
+         L"the proxy refused the user name or password ("},
+        {"a certificate for another name", s.httpsOtherNameUrl, Ca::Pem, Route::Direct,
+         Reach::RefusedAtTheCertificate, otherName.c_str()},
+        {"a certificate for another name, through the proxy", s.httpsOtherNameUrl, Ca::Pem,
+         Route::Proxy, Reach::RefusedAtTheCertificate, otherName.c_str()},
+        {"an expired certificate", s.httpsExpiredUrl, Ca::Pem, Route::Direct,
+         Reach::RefusedAtTheCertificate, L"the gateway's certificate has expired"},
+        {"a certificate from another CA", s.httpsUntrustedUrl, Ca::Pem, Route::Direct,
+         Reach::RefusedAtTheCertificate,
+         L"the gateway's certificate is not signed by the CA that TELVORA.ini names"},
+        // Refused by the system's TLS in the handshake (Windows) or by the library's own check
+        // (Wine's TLS leaves the check to its caller), each in its own words.
+        {"no ca line: the system's roots do not hold the test CA", s.httpsUrl, Ca::None,
+         Route::Direct, Reach::RefusedAtTheCertificate, L"the gateway's certificate "},
+        {"a ca file that is not there", s.httpsUrl, Ca::Missing, Route::Direct,
+         Reach::NeverAtTheGateway,
+         L"TELVORA.ini, line 3: the ca file missing-ca.pem cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        telvora_test::ScratchHome home;
+        std::string caLine = c.ca == Ca::Pem                   ? caPemLine()
+                             : c.ca == Ca::DerBesideTheLibrary ? "ca = ca.der\r\n"
+                             : c.ca == Ca::Missing             ? "ca = missing-ca.pem\r\n"
+                                                               : "";
+        Sender sender(iniFor(c.url, caLine));
+        ASSERT_TRUE(sender.ok());
+        if (c.ca == Ca::DerBesideTheLibrary)
+            std::filesystem::copy_file(windowsPath(s.caDer), sender.folder().path() / L"ca.der");
+        Peer relay(relayTo(s.proxyPort()));
+        std::string proxy =
+            c.route == Route::Direct ? "" : "127.0.0.1:" + std::to_string(relay.port());
+        std::string password =
+            c.route == Route::ProxyWrongPassword ? "not-" + s.proxyPassword : s.proxyPassword;
+        size_t before = received().size();
+        Logs logs;
+
+        Outcome outcome =
+            sender.send(proxy, c.route == Route::Direct ? "" : s.proxyUser,
+                        c.route == Route::Direct ? "" : password, s.accountPin, L"über https");
+        const bool delivered = c.reach == Reach::Delivered;
+        ASSERT_FALSE(outcome.statuses.empty());
+        EXPECT_EQ(outcome.statuses.back(), delivered ? 0 : -1);
+        EXPECT_LT(outcome.tookMs, limitMs);
+        std::wstring about = telvora_test::aboutOf(sender.library());
+        if (!delivered) {
+            EXPECT_NE(about.find(c.aboutSays), std::wstring::npos) << utf8(about);
+        }
+
+        // What reached the gateway: stunnel logs each connection's end with what it passed
+        // on to smsbox; smsbox logs every request it gets.
+        if (c.reach != Reach::NeverAtTheGateway) {
+            EXPECT_TRUE(telvora_test::waitFor(
+                [&] { return !bytesPassedOn(logs.written()["stunnel.log"]).empty(); }, 5000));
+        }
+        auto written = logs.written();
+        std::vector<int> passedOn = bytesPassedOn(written["stunnel.log"]);
+        bool requestAtSmsbox = written["smsbox.log"].find("cgi-bin/sendsms") != std::string::npos;
+        if (delivered) {
+            EXPECT_TRUE(requestAtSmsbox);
+        } else {
+            EXPECT_FALSE(requestAtSmsbox) << written["smsbox.log"];
+            for (int bytes : passedOn)
+                EXPECT_EQ(bytes, 0) << "stunnel passed part of the request on";
+        }
+        for (auto& [name, text] : written) {
+            EXPECT_EQ(text.find(s.accountPin), std::string::npos) << name << " holds the PIN";
+            EXPECT_EQ(text.find(s.proxyPassword), std::string::npos) << name << " holds a password";
+            if (name.starts_with("tinyproxy")) {
+                EXPECT_EQ(text.find("X-Kannel-"), std::string::npos) << name;
+            }
+        }
+
+        // What the proxy received: the tunnel's request, holding the target and the proxy's
+        // own authorization and nothing else; then only encrypted bytes.
+        std::string capture = relay.received();
+        if (c.route == Route::Direct) {
+            EXPECT_TRUE(capture.empty());
+        } else {
+            EXPECT_EQ(relay.connections(), 1) << "a refusal was tried again";
+            EXPECT_EQ(capture.find(s.accountPin), std::string::npos) << "the proxy saw the PIN";
+            EXPECT_EQ(capture.find("X-Kannel-"), std::string::npos) << headOf(capture);
+            std::string head = headOf(capture);
+            std::string target = c.url.substr(8, c.url.find('/', 8) - 8);
+            EXPECT_TRUE(head.starts_with("CONNECT " + target + " HTTP/1.1\r\n")) << head;
+            EXPECT_EQ(headerNames(head), (std::set<std::string>{"Host", "Proxy-Authorization"}))
+                << head;
+        }
+
+        auto arrived = receivedSince(before);
+        if (delivered) {
+            ASSERT_EQ(arrived.size(), 1u);
+            EXPECT_EQ(arrived[0], (Delivered{s.accountUser, "+40700000004", L"über https"}));
+        } else {
+            EXPECT_TRUE(arrived.empty()) << utf8(arrived[0].text);
+        }
+    }
+}
+
+// One password, one credential: the proxy receives the user name and password as the same
+// UTF-8 bytes whether the request goes through it (http) or through a tunnel (https).
+TEST_F(HttpsChain, TheProxyGetsTheSameUtf8CredentialsOnBothPaths) {
+    const Services& s = Services::get();
+    const std::wstring user = L"smsdesk-ü", password = L"Pässwort-€5417";
+    ASSERT_EQ(ansi(user + password).find('?'), std::string::npos)
+        << "the ANSI code page lacks the characters of this test";
+    for (const std::string& url : {s.sendsmsUrl, s.httpsUrl}) {
+        SCOPED_TRACE(url);
+        telvora_test::ScratchHome home;
+        Sender sender(iniFor(url, caPemLine()));
+        ASSERT_TRUE(sender.ok());
+        Peer relay(relayTo(s.proxyPort()));
+        // The proxy knows no such user: it refuses, once.
+        Outcome outcome = sender.send("127.0.0.1:" + std::to_string(relay.port()), ansi(user),
+                                      ansi(password), s.accountPin, L"x");
+        EXPECT_EQ(outcome.statuses.back(), -1);
+        EXPECT_EQ(relay.connections(), 1);
+        EXPECT_EQ(proxyCredentials(headOf(relay.received())), utf8(user + L":" + password));
+        std::wstring about = telvora_test::aboutOf(sender.library());
+        EXPECT_NE(about.find(L"the proxy refused the user name or password ("), std::wstring::npos)
+            << utf8(about);
+    }
+}
+
+// Hostile gateways, all at once (each with a library of its own): every send ends with -1
+// within the transaction's 30 s, the connection closed, the request sent once.
+TEST_F(HttpsChain, NoGatewayHoldsASendPastItsTime) {
+    // One byte a second until the client goes.
+    auto drip = [](SOCKET client, Peer& peer, const std::string& start, char byte) {
+        if (!readRequest(client, peer) || !sendAll(client, start))
+            return;
+        while (!peer.stopping() && !closedWithin(client, peer, 1000))
+            if (!sendAll(client, std::string(1, byte)))
+                return;
+    };
+    struct Hostile {
+        const char* what;
+        Peer::Behaviour behaviour;
+        bool peerCloses; // the peer ends the connection itself
+        const wchar_t* aboutSays;
+    };
+    const std::wstring late = L"took too long: the transaction's time ran out";
+    const Hostile hostiles[] = {
+        {"drips its head",
+         [&](SOCKET c, Peer& p) { drip(c, p, "HTTP/1.1 202 Accepted\r\nX-Slow: ", 'a'); }, false,
+         late.c_str()},
+        {"drips its body",
+         [&](SOCKET c, Peer& p) {
+             drip(c, p, "HTTP/1.1 202 Accepted\r\nContent-Length: 100\r\n\r\n0", ' ');
+         },
+         false, late.c_str()},
+        {"never ends its body",
+         [](SOCKET c, Peer& p) {
+             if (!readRequest(c, p) ||
+                 !sendAll(c, "HTTP/1.1 202 Accepted\r\nTransfer-Encoding: chunked\r\n\r\n"))
+                 return;
+             while (!p.stopping() && !closedWithin(c, p, 100))
+                 if (!sendAll(c, "5\r\n0: Ac\r\n"))
+                     return;
+         },
+         false, late.c_str()},
+        {"says nothing",
+         [](SOCKET c, Peer& p) {
+             if (readRequest(c, p))
+                 while (!p.stopping() && !closedWithin(c, p, 1000)) {
+                 }
+         },
+         false, late.c_str()},
+        {"cuts its head",
+         [](SOCKET c, Peer& p) {
+             if (readRequest(c, p))
+                 sendAll(c, "HTTP/1.1 202 Accepted\r\nContent-Type: text/pl");
+         },
+         true, L"Last transaction failed: "},
+        {"answers in something that is not HTTP",
+         [](SOCKET c, Peer& p) {
+             if (readRequest(c, p))
+                 sendAll(c, "SMS/1.0 202 Accepted\r\n\r\n0: Accepted for delivery\n");
+         },
+         true, L"Last transaction failed: "},
+    };
+
+    telvora_test::ScratchHome home;
+    std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<std::unique_ptr<Sender>> senders;
+    for (const Hostile& h : hostiles) {
+        peers.push_back(std::make_unique<Peer>(h.behaviour));
+        std::string url = "http://127.0.0.1:" + std::to_string(peers.back()->port()) + "/send";
+        senders.push_back(std::make_unique<Sender>(iniFor(url, ""), L"hostile"));
+        ASSERT_TRUE(senders.back()->ok());
+    }
+    for (auto& sender : senders)
+        sender->start("", "", "", Services::get().accountPin, L"hostile");
+    telvora_test::waitFor(
+        [&] {
+            bool all = true;
+            for (auto& sender : senders)
+                all = sender->poll() && all;
+            return all;
+        },
+        static_cast<DWORD>(limitMs + 10000));
+
+    for (size_t i = 0; i < senders.size(); ++i) {
+        SCOPED_TRACE(hostiles[i].what);
+        const Outcome& outcome = senders[i]->outcome();
+        ASSERT_NE(outcome.endedAt, 0u) << "still running";
+        EXPECT_EQ(outcome.statuses.back(), -1);
+        EXPECT_LE(outcome.tookMs, limitMs + marginMs);
+        EXPECT_EQ(peers[i]->connections(), 1) << "the request went more than once";
+        EXPECT_NE(peers[i]->received().find("X-Kannel-To: +40700000004"), std::string::npos);
+        if (!hostiles[i].peerCloses) {
+            // Closed by the library as the send ended, not left open behind it.
+            EXPECT_TRUE(telvora_test::waitFor([&] { return peers[i]->closedAt() != 0; }, 3000));
+            EXPECT_LE(peers[i]->closedAt(), outcome.endedAt + 2000);
+        }
+        std::wstring about = telvora_test::aboutOf(senders[i]->library());
+        EXPECT_NE(about.find(hostiles[i].aboutSays), std::wstring::npos) << utf8(about);
+    }
+    EXPECT_TRUE(home.files().empty()) << "a failed send went into the history";
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "tests/gateway_chain/peers.h"
+
+#include <ws2tcpip.h>
+
+namespace chain {
+namespace {
+
+struct Winsock {
+    Winsock() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+};
+
+void startWinsock() {
+    static Winsock once;
+}
+
+} // namespace
+
+Peer::Peer(Behaviour behaviour) : behaviour_(std::move(behaviour)) {
+    startWinsock();
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof address;
+    if (listener_ == INVALID_SOCKET ||
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 16) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return;
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+Peer::~Peer() {
+    stopping_ = true;
+    if (listener_ != INVALID_SOCKET)
+        closesocket(listener_);
+    if (acceptor_.joinable())
+        acceptor_.join();
+    for (std::thread& client : clients_)
+        client.join();
+}
+
+void Peer::acceptLoop() {
+    for (;;) {
+        SOCKET client = accept(listener_, nullptr, nullptr);
+        if (client == INVALID_SOCKET)
+            return; // the listener is closed: the peer is going
+        ++connections_;
+        clients_.emplace_back([this, client] {
+            behaviour_(client, *this);
+            closesocket(client);
+        });
+    }
+}
+
+std::string Peer::received() const {
+    std::lock_guard hold(lock_);
+    return received_;
+}
+
+void Peer::record(const char* data, size_t size) {
+    std::lock_guard hold(lock_);
+    received_.append(data, size);
+}
+
+bool readRequest(SOCKET client, Peer& peer) {
+    std::string request;
+    size_t headEnd = std::string::npos;
+    size_t wanted = 0;
+    char buffer[4096];
+    while (headEnd == std::string::npos || request.size() < headEnd + 4 + wanted) {
+        int got = recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return false;
+        peer.record(buffer, static_cast<size_t>(got));
+        request.append(buffer, static_cast<size_t>(got));
+        if (headEnd == std::string::npos &&
+            (headEnd = request.find("\r\n\r\n")) != std::string::npos) {
+            size_t at = request.find("Content-Length:");
+            if (at != std::string::npos && at < headEnd)
+                wanted = std::stoul(request.substr(at + 15));
+        }
+    }
+    return true;
+}
+
+bool closedWithin(SOCKET client, Peer& peer, DWORD ms) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(client, &readable);
+    timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
+    if (select(0, &readable, nullptr, nullptr, &wait) != 1)
+        return false;
+    char byte;
+    if (recv(client, &byte, 1, 0) > 0)
+        return false; // more from the client: not closed
+    peer.noteClosed();
+    return true;
+}
+
+bool sendAll(SOCKET client, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        int sent = send(client, bytes.data() + done, static_cast<int>(bytes.size() - done), 0);
+        if (sent <= 0)
+            return false;
+        done += static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+Peer::Behaviour relayTo(uint16_t target) {
+    return [target](SOCKET client, Peer& peer) {
+        SOCKET server = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(target);
+        if (server == INVALID_SOCKET ||
+            connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            if (server != INVALID_SOCKET)
+                closesocket(server);
+            return;
+        }
+        char buffer[16384];
+        while (!peer.stopping()) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(client, &readable);
+            FD_SET(server, &readable);
+            timeval wait{0, 200 * 1000};
+            if (select(0, &readable, nullptr, nullptr, &wait) < 0)
+                break;
+            if (FD_ISSET(client, &readable)) {
+                int got = recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                peer.record(buffer, static_cast<size_t>(got));
+                if (!sendAll(server, std::string(buffer, static_cast<size_t>(got))))
+                    break;
+            }
+            if (FD_ISSET(server, &readable)) {
+                int got = recv(server, buffer, sizeof buffer, 0);
+                if (got <= 0 || !sendAll(client, std::string(buffer, static_cast<size_t>(got))))
+                    break;
+            }
+        }
+        closesocket(server);
+    };
+}
+
+} // namespace chain

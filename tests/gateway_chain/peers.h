@@ -1,0 +1,64 @@
+// Peers on loopback that the tests start inside their own process: hostile HTTP servers that
+// answer too slowly, endlessly or in pieces, and a relay that records what a proxy receives.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace chain {
+
+// A listener on 127.0.0.1 (a port of the system's choice) that hands every connection to its
+// behaviour on a thread of its own; stops and joins them all when it goes.
+class Peer {
+  public:
+    using Behaviour = std::function<void(SOCKET client, Peer& peer)>;
+    explicit Peer(Behaviour behaviour);
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    uint16_t port() const { return port_; }
+    int connections() const { return connections_.load(); }
+    bool stopping() const { return stopping_.load(); }
+    // Everything that the clients sent, in the order it came.
+    std::string received() const;
+    void record(const char* data, size_t size);
+    // When a client was last seen closing its connection (GetTickCount64); 0: never.
+    ULONGLONG closedAt() const { return closedAt_.load(); }
+    void noteClosed() { closedAt_.store(GetTickCount64()); }
+
+  private:
+    void acceptLoop();
+
+    Behaviour behaviour_;
+    SOCKET listener_ = INVALID_SOCKET;
+    uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> connections_{0};
+    std::atomic<ULONGLONG> closedAt_{0};
+    mutable std::mutex lock_;
+    std::string received_;
+    std::thread acceptor_;
+    std::vector<std::thread> clients_;
+};
+
+// Reads a request's head and its body (Content-Length) into the peer's record; false when
+// the client closed first.
+bool readRequest(SOCKET client, Peer& peer);
+// Waits up to ms for the client to close (or reset) its connection; true when it did.
+bool closedWithin(SOCKET client, Peer& peer, DWORD ms);
+bool sendAll(SOCKET client, const std::string& bytes);
+
+// A relay to 127.0.0.1:target that records every byte its clients send: what the proxy
+// behind it receives.
+Peer::Behaviour relayTo(uint16_t target);
+
+} // namespace chain
