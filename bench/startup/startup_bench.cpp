@@ -2,7 +2,8 @@
 // smsdesk-compact (with the fake TELVORA.dll beside them), for each one's main window written
 // by hand in plain Win32 (bench/yardsticks), and for a bare window. The programs take turns
 // (A B C A B C ...), so that whatever else loads the machine falls on all of them alike;
-// prints the medians, the ratios, and the i686 release's sizes against the yardsticks'.
+// prints the medians, their ratios and the median of each turn's ratio, and the i686
+// release's sizes against the yardsticks'.
 // Run it under scripts/with-wine.sh, after building both presets:
 //   startup_bench [RUNS]   (default 15)
 #include "bench/bench_clock.h"
@@ -135,9 +136,17 @@ int main(int argc, char** argv) {
         std::printf("  %-16s %7.1f ms", p.name, m * 1000);
         if (&p != &programs[0])
             std::printf("   %5.2f x the bare window", m / bare);
-        if (p.yardstick >= 0)
-            std::printf("   %5.2f x by hand (target: at most 1.05)",
-                        m / median(programs[static_cast<size_t>(p.yardstick)].times));
+        if (p.yardstick >= 0) {
+            // Each turn's ratio too: a program and its yardstick run one after the other, so
+            // a change in the machine's load falls on both.
+            const Program& hand = programs[static_cast<size_t>(p.yardstick)];
+            std::vector<double> ratios;
+            for (size_t i = 0; i < p.times.size(); ++i)
+                ratios.push_back(p.times[i] / hand.times[i]);
+            std::printf("   %5.2f x by hand, median of the turns' ratios %5.2f (target: at most "
+                        "1.05)",
+                        m / median(hand.times), median(ratios));
+        }
         std::printf("\n");
     }
     printSizes();

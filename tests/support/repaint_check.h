@@ -1,42 +1,17 @@
 // What a label's new caption repaints: the form's update region right after the change, and
-// the paints that follow (the form's WM_PAINT; the label's own paints, each of which asks the
-// form for its colours with WM_CTLCOLORSTATIC, also when the control draws at once).
+// the paints that follow (tests/support/paint_count.h).
 #pragma once
 
+#include "tests/support/paint_count.h"
 #include "tests/support/ui_test.h"
 #include "ui/form.h"
 #include "ui/label.h"
 
 #include <gtest/gtest.h>
 
-#include <commctrl.h>
-
 #include <string>
 
 namespace uitest {
-
-struct PaintCount {
-    HWND label = nullptr;
-    int formPaints = 0;
-    int labelPaints = 0;
-};
-
-inline LRESULT CALLBACK countPaints(HWND hwnd, UINT msg, WPARAM w, LPARAM l, UINT_PTR,
-                                    DWORD_PTR data) {
-    auto* count = reinterpret_cast<PaintCount*>(data);
-    if (msg == WM_PAINT)
-        ++count->formPaints;
-    else if (msg == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(l) == count->label)
-        ++count->labelPaints;
-    return DefSubclassProc(hwnd, msg, w, l);
-}
-
-// Paints now whatever of the form and its controls is waiting to be painted, after the
-// messages already queued.
-inline void paintPending(HWND form) {
-    waitFor([] { return HIWORD(GetQueueStatus(QS_ALLINPUT & ~QS_PAINT)) == 0; });
-    RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASENOW | RDW_ALLCHILDREN);
-}
 
 inline HRGN regionOf(const ui::Bounds& b) {
     return CreateRectRgn(b.left, b.top, b.left + b.width, b.top + b.height);
