@@ -7,7 +7,6 @@
 
 #include <commctrl.h>
 
-
 namespace by_hand {
 
 // Positions and sizes in units of which unitsPerInch make an inch, scaled to the screen's DPI
@@ -16,10 +15,24 @@ struct Box {
     int left, top, width, height;
 };
 
-// The screen's pixels per inch, read once at the start.
+// The system's pixels per inch, read once at the start: from GetDpiForSystem where Windows has
+// it (10 1607 on), as a per-monitor aware program does, else from the screen.
 inline int screenDpi = 96;
 inline int dpi() {
     return screenDpi;
+}
+
+inline void readDpi() {
+    using GetDpiForSystem = UINT(WINAPI*)();
+    auto get = reinterpret_cast<GetDpiForSystem>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
+    if (get) {
+        screenDpi = static_cast<int>(get());
+        return;
+    }
+    HDC screen = GetDC(nullptr);
+    screenDpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
 }
 
 inline RECT toPixels(const Box& b, int unitsPerInch) {
@@ -56,14 +69,14 @@ inline HWND child(const wchar_t* className, const wchar_t* text, DWORD style, DW
     return h;
 }
 
-// A label that sizes itself: as wide and high as its text.
+// A label that sizes itself: as wide and high as its text (measured on the window's DC).
 inline RECT fitText(RECT r, const wchar_t* text, HFONT font) {
-    HDC dc = GetDC(nullptr);
+    HDC dc = GetDC(window);
     HGDIOBJ old = SelectObject(dc, font);
     SIZE size{};
     GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
     SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    ReleaseDC(window, dc);
     return {r.left, r.top, r.left + size.cx, r.top + size.cy};
 }
 
@@ -112,9 +125,7 @@ inline LRESULT CALLBACK windowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 // Registers the class and makes the main window, hidden, sized for its client area.
 inline void makeWindow(const wchar_t* caption, DWORD style, POINT at, Box client,
                        int unitsPerInch) {
-    HDC screen = GetDC(nullptr);
-    screenDpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    readDpi();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     WNDCLASSEXW wc{};
