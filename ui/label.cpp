@@ -36,11 +36,25 @@ void TLabel::keepLineInSight() {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Only what changed is repainted: a caption set to its own text does nothing; a new one
+// repaints the label, and the parent only where the old text showed and the new one does not.
 void TLabel::setCaption(std::wstring_view caption) {
+    if (text() == caption)
+        return;
+    Bounds before = bounds();
     setText(caption);
     if (autoSize_)
         fitToText();
     InvalidateRect(hwnd_, nullptr, TRUE);
+    Bounds after = bounds();
+    HRGN uncovered = CreateRectRgn(before.left, before.top, before.left + before.width,
+                                   before.top + before.height);
+    HRGN covered =
+        CreateRectRgn(after.left, after.top, after.left + after.width, after.top + after.height);
+    if (CombineRgn(uncovered, uncovered, covered, RGN_DIFF) != NULLREGION)
+        InvalidateRgn(GetParent(hwnd_), uncovered, TRUE);
+    DeleteObject(covered);
+    DeleteObject(uncovered);
 }
 
 void TLabel::fitToText() {
@@ -56,8 +70,6 @@ void TLabel::fitToText() {
     ReleaseDC(hwnd_, dc);
     SetWindowPos(hwnd_, nullptr, 0, 0, r.right, r.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // The parent repaints what the old, larger text covered.
-    InvalidateRect(GetParent(hwnd_), nullptr, TRUE);
 }
 
 void TLabel::fitToDpi() {

@@ -1,7 +1,11 @@
-// Start-up time: from process start until the main window is shown and idle, for a bare Win32
-// window, smsdesk and smsdesk-compact (with the fake TELVORA.dll beside them), in turn, under
-// the same Wine; prints the medians and their ratios. bench/startup/run.sh runs it on both
-// builds; or run it under scripts/with-wine.sh:
+// Start-up time: from process start until the main window is shown and idle, for smsdesk and
+// smsdesk-compact (with the fake TELVORA.dll beside them), for each one's main window written
+// by hand in plain Win32 (bench/yardsticks), and for a bare window. The programs take turns
+// (A B C A B C ...), so that whatever else loads the machine falls on all of them alike;
+// prints the medians, their ratios and the median of each turn's ratio, and the i686
+// release's sizes against the yardsticks'.
+// bench/startup/run.sh runs it on both builds; or run it under scripts/with-wine.sh, after
+// building both presets:
 //   startup_bench [RUNS]   (default 15)
 #include "bench/bench_clock.h"
 #include "tests/driver/driver.h"
@@ -45,21 +49,68 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Bytes, or -1 when the file is not there.
+long long fileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+struct Program {
+    const char* name;
+    std::wstring exe;
+    std::wstring caption;
+    int yardstick; // index of the program it is measured against; -1: none
+    std::vector<double> times;
+};
+
+void printSizes() {
+    struct Pair {
+        const char* name;
+        const wchar_t* program;
+        const char* yardstickName;
+        const wchar_t* yardstick;
+    };
+    const Pair pairs[] = {
+        {"smsdesk.exe", L"\\sender\\smsdesk.exe", "sender_by_hand.exe",
+         L"\\bench\\yardsticks\\sender_by_hand.exe"},
+        {"smsdesk-compact.exe", L"\\compact\\smsdesk-compact.exe", "compact_by_hand.exe",
+         L"\\bench\\yardsticks\\compact_by_hand.exe"},
+    };
+    std::printf("i686 release sizes (%ls):\n", I686_BUILD);
+    for (const Pair& p : pairs) {
+        long long program = fileSize(std::wstring(I686_BUILD) + p.program);
+        long long yardstick = fileSize(std::wstring(I686_BUILD) + p.yardstick);
+        if (program < 0 || yardstick < 0) {
+            std::printf("  %s or %s not built: cmake --build --preset win32\n", p.name,
+                        p.yardstickName);
+            continue;
+        }
+        std::printf("  %-20s %7.1f KiB   %-20s %7.1f KiB   %+.1f KiB\n", p.name, program / 1024.0,
+                    p.yardstickName, yardstick / 1024.0, (program - yardstick) / 1024.0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     Scratch scratch(L"startup_bench");
-    struct Program {
-        const char* name;
-        std::wstring exe;
-        std::wstring caption;
-        std::vector<double> times;
-    };
     std::vector<Program> programs = {
-        {"bare window", scratch.copy(BARE_WINDOW_PATH), L"Bare window", {}},
-        {"smsdesk", scratch.copy(SMSDESK_PATH), L"Telvora 1.4 -Linking Explicitly example by ", {}},
-        {"smsdesk-compact", scratch.copy(COMPACT_PATH), L"TELVORA v1.4  [", {}},
+        {"bare window", scratch.copy(BARE_WINDOW_PATH), L"Bare window", -1, {}},
+        {"smsdesk by hand",
+         scratch.copy(SENDER_BY_HAND_PATH),
+         L"Telvora 1.4 -Linking Explicitly example by ",
+         -1,
+         {}},
+        {"smsdesk",
+         scratch.copy(SMSDESK_PATH),
+         L"Telvora 1.4 -Linking Explicitly example by ",
+         1,
+         {}},
+        {"compact by hand", scratch.copy(COMPACT_BY_HAND_PATH), L"TELVORA v1.4  [", -1, {}},
+        {"smsdesk-compact", scratch.copy(COMPACT_PATH), L"TELVORA v1.4  [", 3, {}},
     };
     scratch.copy(FAKE_PATH, L"TELVORA.dll");
 
@@ -78,13 +129,27 @@ int main(int argc, char** argv) {
         }
     }
     double bare = median(programs[0].times);
-    std::printf("start-up until the main window is shown and idle, median of %d runs:\n", runs);
+    std::printf("start-up until the main window is shown and idle, median of %d runs, taking "
+                "turns:\n",
+                runs);
     for (const Program& p : programs) {
         double m = median(p.times);
         std::printf("  %-16s %7.1f ms", p.name, m * 1000);
         if (&p != &programs[0])
-            std::printf("  ratio %5.2f (target: at most 1.20)", m / bare);
+            std::printf("   %5.2f x the bare window", m / bare);
+        if (p.yardstick >= 0) {
+            // Each turn's ratio too: a program and its yardstick run one after the other, so
+            // a change in the machine's load falls on both.
+            const Program& hand = programs[static_cast<size_t>(p.yardstick)];
+            std::vector<double> ratios;
+            for (size_t i = 0; i < p.times.size(); ++i)
+                ratios.push_back(p.times[i] / hand.times[i]);
+            std::printf("   %5.2f x by hand, median of the turns' ratios %5.2f (target: at most "
+                        "1.05)",
+                        m / median(hand.times), median(ratios));
+        }
         std::printf("\n");
     }
+    printSizes();
     return 0;
 }

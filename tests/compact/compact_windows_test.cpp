@@ -1,6 +1,7 @@
 // smsdesk-compact's windows: every control where its description puts it, fonts, colours,
 // masks, tooltips and tab order; the proxy window's life; About.
 #include "tests/compact/compact_fixture.h"
+#include "tests/support/repaint_check.h"
 
 #include "compact/TELVORA.h"
 
@@ -183,6 +184,24 @@ TEST_F(CompactTest, ProxyWindowStaysOnTheScreenBesideAMainWindowAtItsEdge) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
     EXPECT_GE(proxy.left, screen.left);
     EXPECT_GE(proxy.top, screen.top);
+}
+
+// The status poll sets the same text every second while the library's status stays.
+TEST_F(CompactTest, ALabelRepaintsOnlyWhenItsTextChangesAndOnlyWhereItWas) {
+    struct Case {
+        ui::TLabel* label;
+        const wchar_t* before;
+        const wchar_t* after;
+    };
+    const Case cases[] = {
+        {Form1->lblStatus, L"Connecting...", L"Connecting..."}, // fixed size
+        {Form1->lblStatus, L"Checking history....", L"OK All done"},
+        {Form1->Label1, L"your mobile number:", L"your mobile number:"}, // sizes itself
+        {Form1->Label1, L"your mobile number:", L"short"},               // shrinks
+        {Form1->Label1, L"short", L"a good deal longer than before"},    // grows
+    };
+    for (const Case& c : cases)
+        uitest::expectOnlyWhatChangedRepaints(*Form1, *c.label, c.before, c.after);
 }
 
 TEST_F(CompactTest, FontsColoursMasksAndTooltipsFollowTheDescriptions) {

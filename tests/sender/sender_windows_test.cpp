@@ -1,5 +1,6 @@
 // The sender's windows: every control where it belongs, the proxy window's life, About.
 #include "tests/sender/sender_fixture.h"
+#include "tests/support/repaint_check.h"
 
 #include "gateway/binding.h"
 
@@ -129,6 +130,24 @@ TEST_F(SenderTest, StatusLineShowsItsNameAndFitsItsText) {
     EXPECT_EQ(before.height, 13);
     Form1->lblStatus->setCaption(L"Checking history.....");
     EXPECT_GT(Form1->lblStatus->bounds().width, before.width);
+}
+
+// The status poll sets the same text every 100 ms while the library's status stays.
+TEST_F(SenderTest, ALabelRepaintsOnlyWhenItsTextChangesAndOnlyWhereItWas) {
+    struct Case {
+        ui::TLabel* label;
+        const wchar_t* before;
+        const wchar_t* after;
+    };
+    const Case cases[] = {
+        {Form1->lblStatus, L"Connecting...", L"Connecting..."},        // sizes itself
+        {Form1->lblStatus, L"Checking history.....", L"OK All Done!"}, // shrinks
+        {Form1->lblStatus, L"Error!  :(", L"Loging you in....."},      // grows
+        {Form1->Label2, L"your phone (ex: +40 721123456)", L"your phone (ex: +40 721123456)"},
+        {Form1->Label2, L"your phone (ex: +40 721123456)", L"another text"}, // fixed size
+    };
+    for (const Case& c : cases)
+        uitest::expectOnlyWhatChangedRepaints(*Form1, *c.label, c.before, c.after);
 }
 
 TEST_F(SenderTest, SecretsAreMaskedAndNothingElseIs) {
