@@ -16,6 +16,7 @@
 // The gateway keeps no history that it hands out, so a fetch reads the library's own store,
 // which holds every message that a gateway of ours accepted.
 #include "telvora/http_gateway.h"
+#include "telvora/code_page.h"
 #include "telvora/http_post.h"
 #include "telvora/library.h"
 #include "telvora/phone_number.h"
@@ -26,26 +27,6 @@ namespace telvora {
 namespace {
 
 constexpr long accepted = 202;
-
-std::string utf8(const std::wstring& wide) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
-                            nullptr, nullptr);
-    return text;
-}
-
-std::wstring widened(const std::string& text, UINT codePage) {
-    int n =
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                            n);
-    return wide;
-}
 
 // A PIN that fits in a header: printable ASCII, nothing that could end the line.
 bool isHeaderSafe(const std::string& text) {
@@ -86,7 +67,7 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     SmsText text = smsText(message.text);
 
     HttpRequest request;
-    request.url = utf8(url_);
+    request.url = narrow(CP_UTF8, url_);
     request.caDer = caDer_;
     request.deadline = stages.deadline();
     request.headers = "X-Kannel-Username: " + *own + "\r\nX-Kannel-Password: " + message.pin +
@@ -107,7 +88,7 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
         return false;
     }
     if (answer->status != accepted) {
-        std::wstring line = widened(answerLine(answer->body), CP_ACP);
+        std::wstring line = widen(CP_ACP, answerLine(answer->body));
         // Through a proxy, 407 is the proxy's refusal of the credentials; some proxies say 401.
         bool proxyRefused =
             proxy.used && (answer->status == 407 || (answer->status == 401 && proxy.authorized));

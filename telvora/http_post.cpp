@@ -18,6 +18,7 @@
 #define SECURITY_WIN32
 #include "telvora/http_post.h"
 #include "telvora/certificate_check.h"
+#include "telvora/code_page.h"
 #include "telvora/curl_setup.h"
 #include "telvora/secret.h"
 
@@ -66,39 +67,6 @@ class HeaderList {
     curl_slist* list_ = nullptr;
 };
 
-std::wstring widened(std::string_view text, UINT codePage = CP_UTF8) {
-    if (text.empty())
-        return {};
-    int n =
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                            n);
-    return wide;
-}
-
-std::string utf8(const std::wstring& wide) {
-    if (wide.empty())
-        return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
-                            nullptr, nullptr);
-    return text;
-}
-
-// The caller's ANSI text (a proxy user name or password) as UTF-8, the same bytes whichever
-// way the request goes.
-std::string utf8FromAnsi(const std::string& ansi) {
-    std::wstring wide = widened(ansi, CP_ACP);
-    std::string converted = utf8(wide);
-    wipe(wide);
-    return converted;
-}
-
 // The host that the certificate must name: the address's host, without IPv6 brackets.
 std::wstring hostOf(const std::string& url, bool& secure) {
     std::wstring host;
@@ -108,7 +76,7 @@ std::wstring hostOf(const std::string& url, bool& secure) {
     if (parts && curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
         curl_url_get(parts, CURLUPART_HOST, &name, 0) == CURLUE_OK &&
         curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
-        host = widened(name);
+        host = widen(CP_UTF8, name);
         if (host.size() > 2 && host.front() == L'[' && host.back() == L']')
             host = host.substr(1, host.size() - 2);
         secure = std::string_view(scheme) == "https";
@@ -184,7 +152,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 std::wstring describe(CURLcode result, CURL* curl, const char* detail) {
-    std::wstring why = widened(*detail ? detail : curl_easy_strerror(result));
+    std::wstring why = widen(CP_UTF8, *detail ? detail : curl_easy_strerror(result));
     long proxyAnswer = 0;
     curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &proxyAnswer);
     // Proxies say 407, some (tinyproxy) 401, to credentials that they refuse.

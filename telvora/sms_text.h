@@ -13,9 +13,4 @@ struct SmsText {
 
 SmsText smsText(const std::string& ansi);
 
-// UTF-8 of a text in the system's ANSI code page.
-std::string utf8FromAnsi(const std::string& ansi);
-// The system's ANSI code page from UTF-8; characters it lacks become "?".
-std::string ansiFromUtf8(const std::string& utf8);
-
 } // namespace telvora
