@@ -3,20 +3,10 @@
 // the library is unloaded or its process ends (dllmain.cpp). What cannot be written even then
 // is lost; the about display has said so meanwhile.
 #include "telvora/history_backlog.h"
+#include "telvora/srw_guard.h"
 
 namespace telvora {
 namespace {
-
-class Exclusive {
-  public:
-    explicit Exclusive(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-    ~Exclusive() { ReleaseSRWLockExclusive(&lock_); }
-    Exclusive(const Exclusive&) = delete;
-    Exclusive& operator=(const Exclusive&) = delete;
-
-  private:
-    SRWLOCK& lock_;
-};
 
 // The system's words for an error, without the line break at their end.
 std::wstring reason(DWORD error) {
@@ -37,7 +27,7 @@ std::wstring reason(DWORD error) {
 
 void HistoryBacklog::record(const HistoryStore& store, std::string account, std::string line) {
     {
-        Exclusive hold(lock_);
+        ExclusiveHold hold(lock_);
         kept_.push_back({store.folder(), std::move(account), std::move(line)});
     }
     flush();
@@ -49,14 +39,14 @@ void HistoryBacklog::flush() {
     for (;;) {
         const Kept* next = nullptr;
         {
-            Exclusive hold(lock_);
+            ExclusiveHold hold(lock_);
             if (kept_.empty())
                 break;
             next = &kept_.front();
         }
         DWORD error = ERROR_SUCCESS;
         bool written = HistoryStore(next->folder).append(next->account, next->line, &error);
-        Exclusive hold(lock_);
+        ExclusiveHold hold(lock_);
         if (!written) {
             lastError_ = error;
             break;
@@ -66,10 +56,13 @@ void HistoryBacklog::flush() {
 }
 
 std::wstring HistoryBacklog::explanation() const {
-    AcquireSRWLockShared(&lock_);
-    size_t count = kept_.size();
-    DWORD error = lastError_;
-    ReleaseSRWLockShared(&lock_);
+    size_t count = 0;
+    DWORD error = 0;
+    {
+        SharedHold hold(lock_);
+        count = kept_.size();
+        error = lastError_;
+    }
     if (count == 0)
         return {};
     return L"The history is behind: " + std::to_wstring(count) +

@@ -1,4 +1,5 @@
 #include "telvora/library.h"
+#include "telvora/srw_guard.h"
 #include "telvora/secret.h"
 
 #include <cstring>
@@ -9,17 +10,6 @@ namespace telvora {
 namespace {
 
 Library* library = nullptr;
-
-class Exclusive {
-  public:
-    explicit Exclusive(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-    ~Exclusive() { ReleaseSRWLockExclusive(&lock_); }
-    Exclusive(const Exclusive&) = delete;
-    Exclusive& operator=(const Exclusive&) = delete;
-
-  private:
-    SRWLOCK& lock_;
-};
 
 bool running(int32_t status) {
     return status == Connecting || status == LoggingIn || status == Working;
@@ -52,7 +42,7 @@ void Library::destroy() {
 bool Library::begin() {
     // Under the lock, so that a transaction that is just finishing is either still running
     // (and this one refused) or completely finished.
-    Exclusive hold(lock_);
+    ExclusiveHold hold(lock_);
     if (running(status_.load(std::memory_order_relaxed)))
         return false;
     status_.store(Connecting, std::memory_order_release);
@@ -65,7 +55,7 @@ void Library::advance(Status stage) {
 }
 
 void Library::finish(Status result, std::shared_ptr<const std::string> history) {
-    Exclusive hold(lock_);
+    ExclusiveHold hold(lock_);
     if (history)
         fetched_ = std::move(history);
     // Last: a caller that sees 0 finds the fetched history already in place.
@@ -73,20 +63,19 @@ void Library::finish(Status result, std::shared_ptr<const std::string> history) 
 }
 
 void Library::explainFailure(const std::wstring& why) {
-    Exclusive hold(lock_);
+    ExclusiveHold hold(lock_);
     lastFailure_ = why;
 }
 
 std::wstring Library::lastFailure() const {
-    AcquireSRWLockShared(&lock_);
+    SharedHold hold(lock_);
     std::wstring copy = lastFailure_;
-    ReleaseSRWLockShared(&lock_);
     return copy;
 }
 
 void Library::setProxy(const char* server, const char* user, const char* password) {
     // Copies: the caller's texts live only for the duration of the call.
-    Exclusive hold(lock_);
+    ExclusiveHold hold(lock_);
     proxy_.server = server ? server : "";
     proxy_.user = user ? user : "";
     wipe(proxy_.password);
@@ -94,14 +83,13 @@ void Library::setProxy(const char* server, const char* user, const char* passwor
 }
 
 ProxyTexts Library::proxy() const {
-    AcquireSRWLockShared(&lock_);
+    SharedHold hold(lock_);
     ProxyTexts copy = proxy_;
-    ReleaseSRWLockShared(&lock_);
     return copy;
 }
 
 int32_t Library::historyLength() {
-    Exclusive hold(lock_);
+    ExclusiveHold hold(lock_);
     handedOut_ = fetched_;
     if (!handedOut_)
         return 0;
@@ -114,7 +102,7 @@ void Library::copyHistory(char* buffer) {
         return;
     std::shared_ptr<const std::string> history;
     {
-        Exclusive hold(lock_);
+        ExclusiveHold hold(lock_);
         history = handedOut_;
     }
     // The text and its NUL: length + 1 bytes of the length + 2 the caller provides.
