@@ -2,6 +2,7 @@
 // user does: type, press Send, watch the status line.
 #include "tests/driver/driver.h"
 #include "tests/support/process_test.h"
+#include "tests/support/sender_window.h"
 
 #include <gtest/gtest.h>
 
@@ -24,48 +25,10 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-// The sender's main window in another process, found by its controls' texts and styles.
-struct MainWindow {
-    HWND window = nullptr;
-    HWND send = nullptr;
-    HWND history = nullptr;
-    HWND status = nullptr;
-    HWND message = nullptr;
-    std::vector<HWND> edits; // own number, PIN, destination, message: in tab order
-
-    explicit MainWindow(HWND w) : window(w) {
-        send = findChild(w, L"Button", L"Send");
-        history = findChild(w, L"Button", L"Get History");
-        status = findChild(w, L"Static", L"lblStatus");
-        for (HWND child : children(w))
-            if (className(child) == L"Edit") {
-                edits.push_back(child);
-                if (GetWindowLongPtrW(child, GWL_STYLE) & ES_MULTILINE)
-                    message = child;
-            }
-    }
-    void setText(HWND edit, const std::wstring& text) const {
-        SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                            SMTO_ABORTIFHUNG, 5000, nullptr);
-    }
-    // Presses a command and waits for the status line's final text.
-    std::wstring run(HWND command) const {
-        std::wstring before = text(status);
-        press(command);
-        std::wstring shown;
-        waitUntil([&] {
-            shown = text(status);
-            return IsWindowEnabled(send) && IsWindowEnabled(history) && shown != before &&
-                   (shown == L"OK All Done!" || shown == L"Error!  :(");
-        });
-        return shown;
-    }
-};
-
 struct Started {
     Scratch scratch{processtest::currentTestName()};
     std::unique_ptr<Process> process;
-    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<processtest::SenderWindow> main;
 
     Started(const wchar_t* program, const wchar_t* library, Environment environment) {
         std::wstring exe = scratch.copy(program);
@@ -77,7 +40,7 @@ struct Started {
             return IsWindowVisible(w) && captionStartsWith(w, L"Telvora 1.4 -Linking Explicitly");
         });
         if (w && process->waitForInputIdle())
-            main = std::make_unique<MainWindow>(w);
+            main = std::make_unique<processtest::SenderWindow>(w);
     }
     ~Started() { process.reset(); }
 
