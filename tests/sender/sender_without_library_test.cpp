@@ -3,6 +3,7 @@
 #include "gateway/binding.h"
 #include "sender/Unit1.h"
 #include "sender/Unit2.h"
+#include "tests/support/message_box.h"
 #include "tests/support/ui_test.h"
 
 #include <gtest/gtest.h>
@@ -11,39 +12,11 @@
 
 namespace {
 
-struct SeenBox {
-    std::wstring caption;
-    std::wstring text;
-};
-
 // Message boxes of this thread, read and dismissed from inside their own modal loop.
-std::vector<SeenBox> boxes;
-
-HWND ourMessageBox() {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM out) CALLBACK -> BOOL {
-            wchar_t cls[16] = L"";
-            GetClassNameW(hwnd, cls, 16);
-            if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd)) {
-                *reinterpret_cast<HWND*>(out) = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
+std::vector<uitest::SeenBox> boxes;
 
 void dismissNextBox() {
-    uitest::whenReady(
-        [] { return ourMessageBox() != nullptr; },
-        [] {
-            HWND box = ourMessageBox();
-            boxes.push_back({uitest::windowText(box), uitest::windowText(GetDlgItem(box, 0xFFFF))});
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-        });
+    uitest::dismissNextBox(boxes);
 }
 
 class SenderWithoutLibrary : public ::testing::Test {
