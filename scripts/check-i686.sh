@@ -67,7 +67,7 @@ for program in smsdesk.exe smsdesk-compact.exe; do
 done
 
 # Every program and library needs only what Windows ships (no MinGW runtime DLLs).
-system_dll='^(kernel32|user32|gdi32|comctl32|advapi32|shell32|shlwapi|ole32|oleaut32|msvcrt|winhttp|wininet|ws2_32|comdlg32|uxtheme|winmm|version|imm32|crypt32|bcrypt|secur32|ntdll|api-ms-win-.*)\.dll$'
+system_dll='^(kernel32|user32|gdi32|comctl32|advapi32|shell32|shlwapi|ole32|oleaut32|msvcrt|winhttp|wininet|ws2_32|comdlg32|uxtheme|winmm|version|msi|imm32|crypt32|bcrypt|secur32|ntdll|api-ms-win-.*)\.dll$'
 while IFS= read -r file; do
     name=${file#"$dir"/}
     foreign=$(imported_dlls "$file" | grep -viE "$system_dll" | grep -vix telvora.dll | tr '\n' ' ')
