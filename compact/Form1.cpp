@@ -5,6 +5,7 @@
 #include "compact/compact_look.h"
 #include "ui/error_box.h"
 #include "ui/text.h"
+#include "win/text.h"
 
 ui::FormInstance<TForm1> Form1;
 
@@ -193,7 +194,8 @@ void TForm1::fetchHistory() {
     // Called whatever the length, 0 included.
     TELVORA::TELVORA_GETHistory(TELVORA::historyBuffer());
     // The text area shows the bytes up to the library's terminating NUL.
-    txtSMS->setText(ui::fromLibraryText(TELVORA::historyBuffer(), TELVORA::historyBufferBytes()));
+    txtSMS->setText(
+        win::utf16FromAnsiBytes(TELVORA::historyBuffer(), TELVORA::historyBufferBytes()));
     lblStatus->setCaption(kHistoryFetched);
     TimerHistory->setEnabled(false);
 }

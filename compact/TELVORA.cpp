@@ -1,8 +1,8 @@
 #include "compact/TELVORA.h"
 
 #include "gateway/telvora.h"
-#include "ui/system_message.h"
-#include "ui/text.h"
+#include "win/system_message.h"
+#include "win/text.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +19,7 @@ HMODULE library = nullptr; // never unloaded: it stays until the process ends
 
 // Errors carry their text in the platform's words, as ANSI text like every other message.
 [[noreturn]] void fail(const std::wstring& message) {
-    throw std::runtime_error(ui::toLibraryText(message));
+    throw std::runtime_error(win::ansiFromUtf16(message));
 }
 
 HMODULE loadLibrary() {
@@ -34,8 +34,8 @@ HMODULE loadLibrary() {
         bool missing = error == ERROR_MOD_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
                        error == ERROR_PATH_NOT_FOUND;
         // A missing file is named; a file that is there but cannot be loaded is not.
-        fail(missing ? std::wstring(kLibrary) + L": " + ui::systemMessage(error)
-                     : ui::systemMessage(error));
+        fail(missing ? std::wstring(kLibrary) + L": " + win::systemMessage(error)
+                     : win::systemMessage(error));
     }
     return library;
 }
@@ -49,7 +49,7 @@ template <typename Fn> Fn entryPoint(Fn& slot, const char* name) {
     if (!address) {
         DWORD error = GetLastError();
         fail(std::wstring(name, name + strlen(name)) + L" in " + kLibrary + L": " +
-             ui::systemMessage(error));
+             win::systemMessage(error));
     }
     slot = reinterpret_cast<Fn>(reinterpret_cast<void*>(address));
     return slot;
@@ -71,10 +71,10 @@ void TELVORA_Send(std::wstring_view ownNumber, std::wstring_view pin, std::wstri
     static telvora::Send_fn fn;
     // The handle travels as a 32-bit integer; window handles are sign-extended to 64 bits.
     HWND handle = reinterpret_cast<HWND>(static_cast<intptr_t>(progressBar));
-    entryPoint(fn, "TELVORA_Send")(ui::toLibraryText(ownNumber).c_str(),
-                                   ui::toLibraryText(pin).c_str(),
-                                   ui::toLibraryText(destination).c_str(),
-                                   ui::toLibraryText(text).c_str(), requestKind, handle);
+    entryPoint(fn, "TELVORA_Send")(win::ansiFromUtf16(ownNumber).c_str(),
+                                   win::ansiFromUtf16(pin).c_str(),
+                                   win::ansiFromUtf16(destination).c_str(),
+                                   win::ansiFromUtf16(text).c_str(), requestKind, handle);
 }
 
 int32_t TELVORA_GETSendStat() {
@@ -85,9 +85,9 @@ int32_t TELVORA_GETSendStat() {
 void TELVORA_SetProxy(std::wstring_view server, std::wstring_view user,
                       std::wstring_view password) {
     static telvora::SetProxy_fn fn;
-    entryPoint(fn, "TELVORA_SetProxy")(ui::toLibraryText(server).c_str(),
-                                       ui::toLibraryText(user).c_str(),
-                                       ui::toLibraryText(password).c_str());
+    entryPoint(fn, "TELVORA_SetProxy")(win::ansiFromUtf16(server).c_str(),
+                                       win::ansiFromUtf16(user).c_str(),
+                                       win::ansiFromUtf16(password).c_str());
 }
 
 void TELVORA_GETHistory(char* buffer) {

@@ -5,6 +5,7 @@
 #include "sender/sender_look.h"
 #include "ui/application.h"
 #include "ui/text.h"
+#include "win/text.h"
 
 #include <cstdint>
 #include <memory>
@@ -120,11 +121,11 @@ void TForm1::startTransaction(telvora::RequestKind kind, ui::Timer& poll) {
     }
 
     // Each converted text lives until the call that uses it returns.
-    library.setProxy(ui::toLibraryText(server).c_str(), ui::toLibraryText(user).c_str(),
-                     ui::toLibraryText(password).c_str());
+    library.setProxy(win::ansiFromUtf16(server).c_str(), win::ansiFromUtf16(user).c_str(),
+                     win::ansiFromUtf16(password).c_str());
     HWND progressBar = ProgressBar1->handle();
-    library.send(ui::toLibraryText(ownNumber).c_str(), ui::toLibraryText(pin).c_str(),
-                 ui::toLibraryText(destination).c_str(), ui::toLibraryText(message).c_str(), kind,
+    library.send(win::ansiFromUtf16(ownNumber).c_str(), win::ansiFromUtf16(pin).c_str(),
+                 win::ansiFromUtf16(destination).c_str(), win::ansiFromUtf16(message).c_str(), kind,
                  progressBar);
     poll.setEnabled(true);
 }
@@ -174,7 +175,7 @@ bool TForm1::fetchHistory() {
         return false;
     library.getHistory(buffer.get());
     try {
-        edSMS->setText(ui::fromLibraryText(buffer.get(), size));
+        edSMS->setText(win::utf16FromAnsiBytes(buffer.get(), size));
     } catch (const std::bad_alloc&) {
         return false;
     }

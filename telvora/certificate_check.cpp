@@ -6,6 +6,7 @@
 // restriction, so the root is compared here instead, which works the same everywhere.
 // The host name is checked by the system's SSL policy.
 #include "telvora/certificate_check.h"
+#include "win/unique_handle.h"
 
 #include <memory>
 
@@ -15,11 +16,6 @@ namespace {
 // SECURITY_FLAG_IGNORE_UNKNOWN_CA of the system's HTTP headers: the SSL policy then checks
 // the name and the rest, leaving the root to the comparison above it.
 constexpr DWORD ignoreUnknownCa = 0x00000100;
-
-struct StoreCloser {
-    void operator()(void* store) const { CertCloseStore(static_cast<HCERTSTORE>(store), 0); }
-};
-using Store = std::unique_ptr<void, StoreCloser>;
 
 struct ChainFreer {
     void operator()(PCCERT_CHAIN_CONTEXT chain) const { CertFreeCertificateChain(chain); }
@@ -59,10 +55,10 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
         return L"the gateway showed no certificate";
     const bool ownCa = !caDer.empty();
 
-    Store extra(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
+    win::CertificateStore extra(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
     if (!extra || !CertAddStoreToCollection(extra.get(), server->hCertStore, 0, 0))
         return L"the gateway's certificate cannot be checked";
-    Store caStore;
+    win::CertificateStore caStore;
     Certificate ca;
     if (ownCa) {
         caStore.reset(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));

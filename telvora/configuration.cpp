@@ -4,6 +4,8 @@
 // sections are left alone. Problems name the line, so that the about display can say
 // exactly what to fix.
 #include "telvora/configuration.h"
+#include "win/text.h"
+#include "win/unique_handle.h"
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -20,17 +22,16 @@ constexpr DWORD largestFile = 64 * 1024;
 
 // A file's bytes, or nothing (and the system's error) when it cannot be read.
 bool readFile(const std::wstring& path, std::string& bytes, DWORD& error) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    win::Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         error = GetLastError();
         return false;
     }
     bytes.assign(largestFile + 1, '\0');
     DWORD read = 0;
-    BOOL ok = ReadFile(file, bytes.data(), largestFile + 1, &read, nullptr);
+    BOOL ok = ReadFile(file.get(), bytes.data(), largestFile + 1, &read, nullptr);
     error = ok ? 0 : GetLastError();
-    CloseHandle(file);
     bytes.resize(ok ? read : 0);
     return ok;
 }
@@ -48,15 +49,7 @@ bool sameWord(std::string_view a, std::string_view b) {
 }
 
 std::wstring widened(std::string_view utf8) {
-    if (utf8.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                static_cast<int>(utf8.size()), nullptr, 0);
-    if (n <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
+    return win::utf16FromCodePage(CP_UTF8, utf8, MB_ERR_INVALID_CHARS);
 }
 
 std::wstring atLine(size_t line, const std::wstring& what) {

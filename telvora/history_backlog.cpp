@@ -3,7 +3,7 @@
 // the library is unloaded or its process ends (dllmain.cpp). What cannot be written even then
 // is lost; the about display has said so meanwhile.
 #include "telvora/history_backlog.h"
-#include "telvora/srw_guard.h"
+#include "win/srw_guard.h"
 
 namespace telvora {
 namespace {
@@ -27,7 +27,7 @@ std::wstring reason(DWORD error) {
 
 void HistoryBacklog::record(const HistoryStore& store, std::string account, std::string line) {
     {
-        ExclusiveHold hold(lock_);
+        win::ExclusiveHold hold(lock_);
         kept_.push_back({store.folder(), std::move(account), std::move(line)});
     }
     flush();
@@ -39,14 +39,14 @@ void HistoryBacklog::flush() {
     for (;;) {
         const Kept* next = nullptr;
         {
-            ExclusiveHold hold(lock_);
+            win::ExclusiveHold hold(lock_);
             if (kept_.empty())
                 break;
             next = &kept_.front();
         }
         DWORD error = ERROR_SUCCESS;
         bool written = HistoryStore(next->folder).append(next->account, next->line, &error);
-        ExclusiveHold hold(lock_);
+        win::ExclusiveHold hold(lock_);
         if (!written) {
             lastError_ = error;
             break;
@@ -59,7 +59,7 @@ std::wstring HistoryBacklog::explanation() const {
     size_t count = 0;
     DWORD error = 0;
     {
-        SharedHold hold(lock_);
+        win::SharedHold hold(lock_);
         count = kept_.size();
         error = lastError_;
     }

@@ -15,6 +15,7 @@
 // Texts are kept as the bytes that reached the library (the system's ANSI code page).
 #include "telvora/history_store.h"
 #include "telvora/writer_turn.h"
+#include "win/unique_handle.h"
 
 #include <shlobj.h>
 #include <cstdint>
@@ -27,22 +28,6 @@
 
 namespace telvora {
 namespace {
-
-class File {
-  public:
-    explicit File(HANDLE h) : h_(h) {}
-    ~File() {
-        if (h_ != INVALID_HANDLE_VALUE)
-            CloseHandle(h_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    HANDLE get() const { return h_; }
-    explicit operator bool() const { return h_ != INVALID_HANDLE_VALUE; }
-
-  private:
-    HANDLE h_;
-};
 
 std::wstring environment(const wchar_t* name) {
     wchar_t value[MAX_PATH];
@@ -104,7 +89,7 @@ struct Target {
     explicit Target(std::wstring p) : path(std::move(p)) {}
     std::wstring path;
     std::string record;
-    std::unique_ptr<File> file;
+    win::Handle file;
     std::unique_ptr<WriterTurn> turn; // released before the file closes (declared after it)
     uint64_t oldSize = 0;
     bool written = false;
@@ -218,14 +203,14 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error) {
                 failure = GetLastError();
                 return false;
             }
-            target.file = std::make_unique<File>(handle);
-            target.turn = std::make_unique<WriterTurn>(target.file->get(), writerWaitMs);
+            target.file.reset(handle);
+            target.turn = std::make_unique<WriterTurn>(target.file.get(), writerWaitMs);
             if (!*target.turn) {
                 failure = target.turn->timedOut() ? ERROR_TIMEOUT : ERROR_LOCK_VIOLATION;
                 return false;
             }
             LARGE_INTEGER size{};
-            if (!GetFileSizeEx(target.file->get(), &size)) {
+            if (!GetFileSizeEx(target.file.get(), &size)) {
                 failure = GetLastError();
                 return false;
             }
@@ -234,7 +219,7 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error) {
 
         bool failed = false;
         for (Target& target : targets) {
-            HANDLE file = target.file->get();
+            HANDLE file = target.file.get();
             char last = '\n';
             if (target.oldSize > 0 && !byteBefore(file, target.oldSize, last)) {
                 failure = GetLastError();
@@ -254,7 +239,7 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error) {
         // Undone in every file that was written to, while every turn is still held.
         for (Target& target : targets)
             if (target.written)
-                cutBack(target.file->get(), target.oldSize);
+                cutBack(target.file.get(), target.oldSize);
         return false;
     }();
     if (error)
@@ -267,8 +252,8 @@ bool HistoryStore::read(std::string_view account, std::string& history) const {
     std::wstring path = fileOf(account);
     if (path.empty())
         return false;
-    File file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    win::Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         DWORD error = GetLastError();
         // No file yet: an account that has no messages.

@@ -16,12 +16,12 @@
 // The gateway keeps no history that it hands out, so a fetch reads the library's own store,
 // which holds every message that a gateway of ours accepted.
 #include "telvora/http_gateway.h"
-#include "telvora/code_page.h"
 #include "telvora/http_post.h"
 #include "telvora/library.h"
 #include "telvora/phone_number.h"
 #include "telvora/secret.h"
 #include "telvora/sms_text.h"
+#include "win/text.h"
 
 namespace telvora {
 namespace {
@@ -38,7 +38,7 @@ bool isHeaderSafe(const std::string& text) {
 
 // The gateway's answer as one line of the history: its first line, in the ANSI code page.
 std::string answerLine(const std::string& body) {
-    std::string line = ansiFromUtf8(body.substr(0, body.find_first_of("\r\n")));
+    std::string line = win::ansiFromUtf8(body.substr(0, body.find_first_of("\r\n")));
     if (line.size() > 200)
         line.resize(200);
     for (char& c : line)
@@ -67,7 +67,7 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     SmsText text = smsText(message.text);
 
     HttpRequest request;
-    request.url = narrow(CP_UTF8, url_);
+    request.url = win::utf8FromUtf16(url_);
     request.caDer = caDer_;
     request.deadline = stages.deadline();
     request.headers = "X-Kannel-Username: " + *own + "\r\nX-Kannel-Password: " + message.pin +
@@ -88,7 +88,7 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
         return false;
     }
     if (answer->status != accepted) {
-        std::wstring line = widen(CP_ACP, answerLine(answer->body));
+        std::wstring line = win::utf16FromAnsi(answerLine(answer->body));
         // Through a proxy, 407 is the proxy's refusal of the credentials; some proxies say 401.
         bool proxyRefused =
             proxy.used && (answer->status == 407 || (answer->status == 401 && proxy.authorized));

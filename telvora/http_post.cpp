@@ -18,9 +18,9 @@
 #define SECURITY_WIN32
 #include "telvora/http_post.h"
 #include "telvora/certificate_check.h"
-#include "telvora/code_page.h"
 #include "telvora/curl_setup.h"
 #include "telvora/secret.h"
+#include "win/text.h"
 
 #include <curl/curl.h>
 #include <schannel.h>
@@ -76,7 +76,7 @@ std::wstring hostOf(const std::string& url, bool& secure) {
     if (parts && curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
         curl_url_get(parts, CURLUPART_HOST, &name, 0) == CURLUE_OK &&
         curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
-        host = widen(CP_UTF8, name);
+        host = win::utf16FromUtf8(name);
         if (host.size() > 2 && host.front() == L'[' && host.back() == L']')
             host = host.substr(1, host.size() - 2);
         secure = std::string_view(scheme) == "https";
@@ -152,7 +152,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 std::wstring describe(CURLcode result, CURL* curl, const char* detail) {
-    std::wstring why = widen(CP_UTF8, *detail ? detail : curl_easy_strerror(result));
+    std::wstring why = win::utf16FromUtf8(*detail ? detail : curl_easy_strerror(result));
     long proxyAnswer = 0;
     curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &proxyAnswer);
     // Proxies say 407, some (tinyproxy) 401, to credentials that they refuse.
@@ -238,8 +238,8 @@ std::optional<HttpAnswer> post(const HttpRequest& request, const Proxy& proxy,
         return std::nullopt;
     }
 
-    std::string proxyUser = utf8FromAnsi(proxy.user);
-    std::string proxyPassword = utf8FromAnsi(proxy.password);
+    std::string proxyUser = win::utf8FromAnsi(proxy.user);
+    std::string proxyPassword = win::utf8FromAnsi(proxy.password);
     std::string proxyAddress =
         proxy.used ? "http://" + proxy.host + ":" + std::to_string(proxy.port) : std::string();
     char detail[CURL_ERROR_SIZE] = "";

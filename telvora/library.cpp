@@ -1,6 +1,6 @@
 #include "telvora/library.h"
-#include "telvora/srw_guard.h"
 #include "telvora/secret.h"
+#include "win/srw_guard.h"
 
 #include <cstring>
 #include <limits>
@@ -42,7 +42,7 @@ void Library::destroy() {
 bool Library::begin() {
     // Under the lock, so that a transaction that is just finishing is either still running
     // (and this one refused) or completely finished.
-    ExclusiveHold hold(lock_);
+    win::ExclusiveHold hold(lock_);
     if (running(status_.load(std::memory_order_relaxed)))
         return false;
     status_.store(Connecting, std::memory_order_release);
@@ -55,7 +55,7 @@ void Library::advance(Status stage) {
 }
 
 void Library::finish(Status result, std::shared_ptr<const std::string> history) {
-    ExclusiveHold hold(lock_);
+    win::ExclusiveHold hold(lock_);
     if (history)
         fetched_ = std::move(history);
     // Last: a caller that sees 0 finds the fetched history already in place.
@@ -63,19 +63,19 @@ void Library::finish(Status result, std::shared_ptr<const std::string> history) 
 }
 
 void Library::explainFailure(const std::wstring& why) {
-    ExclusiveHold hold(lock_);
+    win::ExclusiveHold hold(lock_);
     lastFailure_ = why;
 }
 
 std::wstring Library::lastFailure() const {
-    SharedHold hold(lock_);
+    win::SharedHold hold(lock_);
     std::wstring copy = lastFailure_;
     return copy;
 }
 
 void Library::setProxy(const char* server, const char* user, const char* password) {
     // Copies: the caller's texts live only for the duration of the call.
-    ExclusiveHold hold(lock_);
+    win::ExclusiveHold hold(lock_);
     proxy_.server = server ? server : "";
     proxy_.user = user ? user : "";
     wipe(proxy_.password);
@@ -83,13 +83,13 @@ void Library::setProxy(const char* server, const char* user, const char* passwor
 }
 
 ProxyTexts Library::proxy() const {
-    SharedHold hold(lock_);
+    win::SharedHold hold(lock_);
     ProxyTexts copy = proxy_;
     return copy;
 }
 
 int32_t Library::historyLength() {
-    ExclusiveHold hold(lock_);
+    win::ExclusiveHold hold(lock_);
     handedOut_ = fetched_;
     if (!handedOut_)
         return 0;
@@ -102,7 +102,7 @@ void Library::copyHistory(char* buffer) {
         return;
     std::shared_ptr<const std::string> history;
     {
-        ExclusiveHold hold(lock_);
+        win::ExclusiveHold hold(lock_);
         history = handedOut_;
     }
     // The text and its NUL: length + 1 bytes of the length + 2 the caller provides.

@@ -1,6 +1,6 @@
 #include "telvora/sms_text.h"
 
-#include "telvora/code_page.h"
+#include "win/text.h"
 
 #include <windows.h>
 
@@ -23,12 +23,12 @@ bool inGsmAlphabet(wchar_t c) {
 } // namespace
 
 SmsText smsText(const std::string& ansi) {
-    std::wstring wide = widen(CP_ACP, ansi);
+    std::wstring wide = win::utf16FromAnsi(ansi);
     SmsText text;
     for (wchar_t c : wide)
         if (!inGsmAlphabet(c))
             text.needsUcs2 = true;
-    text.utf8 = narrow(CP_UTF8, wide);
+    text.utf8 = win::utf8FromUtf16(wide);
     return text;
 }
 

@@ -1,7 +1,7 @@
 #include "ui/application.h"
 
 #include "ui/form.h"
-#include "ui/text.h"
+#include "win/text.h"
 
 #include <commctrl.h>
 
@@ -30,7 +30,7 @@ void Application::showException(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        message = fromLibraryText(e.what(), strlen(e.what()));
+        message = win::utf16FromAnsi(e.what());
     } catch (...) {
         // Anything that is not one of ours is shown with an empty message.
     }

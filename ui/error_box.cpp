@@ -2,12 +2,11 @@
 
 #include "ui/application.h"
 #include "ui/form.h"
-#include "ui/system_message.h"
-#include "ui/text.h"
+#include "win/system_message.h"
+#include "win/text.h"
 
 #include <windows.h>
 
-#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -28,15 +27,15 @@ std::wstring describe(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
-        return systemMessage(ERROR_NOT_ENOUGH_MEMORY);
+        return win::systemMessage(ERROR_NOT_ENOUGH_MEMORY);
     } catch (const std::system_error& e) {
         if (e.code().category() == std::system_category())
-            return systemMessage(static_cast<DWORD>(e.code().value()));
-        return fromLibraryText(e.what(), strlen(e.what()));
+            return win::systemMessage(static_cast<DWORD>(e.code().value()));
+        return win::utf16FromAnsi(e.what());
     } catch (const std::exception& e) {
-        return fromLibraryText(e.what(), strlen(e.what()));
+        return win::utf16FromAnsi(e.what());
     } catch (...) {
-        return systemMessage(ERROR_INTERNAL_ERROR);
+        return win::systemMessage(ERROR_INTERNAL_ERROR);
     }
 }
 

@@ -1,4 +1,4 @@
-// Conversion between the windows' UTF-16 text and the library's 8-bit ANSI text.
+// Telling the user which typed texts the ANSI code page cannot carry.
 #pragma once
 
 #include <initializer_list>
@@ -6,14 +6,6 @@
 #include <string_view>
 
 namespace ui {
-
-// The system's standard conversion to the ANSI code page (unrepresentable characters
-// become what the system makes of them: check them first with unsendableText).
-std::string toLibraryText(std::wstring_view text);
-
-// The characters of text that the ANSI code page cannot carry exactly, each once, in the order
-// they first come; empty when the text converts exactly.
-std::wstring charactersOutsideCodePage(std::wstring_view text);
 
 // A text on its way to the library, with the name the user knows its field by. The characters
 // of a secret field are never shown.
@@ -27,8 +19,5 @@ struct FieldText {
 // text the ANSI code page cannot carry, and the characters; empty when every text converts
 // exactly.
 std::wstring unsendableText(std::initializer_list<FieldText> texts);
-
-// ANSI bytes up to the first NUL, never reading past maxBytes.
-std::wstring fromLibraryText(const char* bytes, size_t maxBytes);
 
 } // namespace ui

@@ -3,7 +3,7 @@
 #include "tests/driver/driver.h"
 #include "tests/support/process_test.h"
 #include "ui/error_box.h"
-#include "ui/system_message.h"
+#include "win/system_message.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ TEST(CompactProcess, WithoutTheLibraryTheWindowsWorkUntilTheLibraryIsNeeded) {
 
 // A binding error shows the error box at the call that needs the library; OK ends the program.
 TEST(CompactProcess, ABindingErrorShowsTheErrorBoxAndEndsTheProgram) {
-    const std::wstring missing = L"TELVORA.dll: " + ui::systemMessage(ERROR_MOD_NOT_FOUND);
+    const std::wstring missing = L"TELVORA.dll: " + win::systemMessage(ERROR_MOD_NOT_FOUND);
     const struct {
         const char* what;
         Library library;
@@ -108,9 +108,9 @@ TEST(CompactProcess, ABindingErrorShowsTheErrorBoxAndEndsTheProgram) {
         {"no library, the first Send", Library::None, L"Send", missing},
         {"no library, the first Get History", Library::None, L"Get History", missing},
         {"a library without TELVORA_About", Library::WithoutAbout, L"About",
-         L"TELVORA_About in TELVORA.dll: " + ui::systemMessage(ERROR_PROC_NOT_FOUND)},
+         L"TELVORA_About in TELVORA.dll: " + win::systemMessage(ERROR_PROC_NOT_FOUND)},
         {"a TELVORA.dll that is no library", Library::NotALibrary, L"About",
-         ui::systemMessage(ERROR_BAD_EXE_FORMAT)},
+         win::systemMessage(ERROR_BAD_EXE_FORMAT)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,7 +140,7 @@ TEST(CompactProcess, ABindingErrorShowsTheErrorBoxAndEndsTheProgram) {
         EXPECT_EQ(run.log(), "");
     }
     // What the not-a-library box says names no file.
-    EXPECT_EQ(ui::systemMessage(ERROR_BAD_EXE_FORMAT).find(L"TELVORA"), std::wstring::npos);
+    EXPECT_EQ(win::systemMessage(ERROR_BAD_EXE_FORMAT).find(L"TELVORA"), std::wstring::npos);
 }
 
 TEST(CompactProcess, SendsAMessageEndToEndWithTheLibrary) {

@@ -1,6 +1,6 @@
-#include "ui/system_message.h"
+#include "win/system_message.h"
 
-namespace ui {
+namespace win {
 
 std::wstring systemMessage(DWORD code) {
     wchar_t* text = nullptr;
@@ -18,4 +18,4 @@ std::wstring systemMessage(DWORD code) {
     return message;
 }
 
-} // namespace ui
+} // namespace win

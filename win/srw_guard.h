@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace telvora {
+namespace win {
 
 class ExclusiveHold {
   public:
@@ -28,4 +28,4 @@ class SharedHold {
     SRWLOCK& lock_;
 };
 
-} // namespace telvora
+} // namespace win

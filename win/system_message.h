@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace ui {
+namespace win {
 
 // FormatMessage's text for the code, without the line break at its end; the file that an
 // insert %1 would name reads "this file".
 std::wstring systemMessage(DWORD code);
 
-} // namespace ui
+} // namespace win
