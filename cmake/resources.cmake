@@ -1,12 +1,14 @@
 # Version information and the application manifest for a program or library of ours, and
-# the icon for a program, attached to a target that another folder has already defined:
-#   smsdesk_resources(TARGET DESCRIPTION "what the file is" [ICON])
-# The .rc is written to the build folder from resources/version.rc.in.
+# the icon for a program, attached to a target that another folder has already defined (a name
+# that is no target is an error):
+#   smsdesk_resources(TARGET DESCRIPTION "what the file is" [ICON] [PRIVATE_DLLS NAME...])
+# PRIVATE_DLLS are DLLs that a program takes from its own folder only: its manifest names them
+# as files of the program, so that the loader looks for them there and nowhere else (not in
+# the current folder, not on PATH), also for the imports it resolves before the program runs.
+# The .rc and the manifest are written to the build folder from resources/version.rc.in and
+# resources/smsdesk.manifest.
 function(smsdesk_resources target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "ICON" "DESCRIPTION" "")
-    if(NOT TARGET ${target})
-        return()
-    endif()
+    cmake_parse_arguments(PARSE_ARGV 1 arg "ICON" "DESCRIPTION" "PRIVATE_DLLS")
     set(resources ${PROJECT_SOURCE_DIR}/resources)
     get_target_property(type ${target} TYPE)
     get_target_property(output_name ${target} OUTPUT_NAME)
@@ -28,7 +30,18 @@ function(smsdesk_resources target)
         # Resource 1: the icon the window class loads.
         set(SMSDESK_RC_ICON "1 ICON \"${resources}/smsdesk.ico\"")
     endif()
-    set(SMSDESK_RC_MANIFEST ${resources}/smsdesk.manifest)
+    # Files of the program's own assembly, which then needs an identity of its own.
+    set(private_files "")
+    if(arg_PRIVATE_DLLS)
+        list(APPEND private_files "<assemblyIdentity type=\"win32\" name=\"smsdesk.${output_name}\" \
+version=\"${PROJECT_VERSION}.0\"/>")
+    endif()
+    foreach(dll ${arg_PRIVATE_DLLS})
+        list(APPEND private_files "<file name=\"${dll}\"/>")
+    endforeach()
+    list(JOIN private_files "\n  " SMSDESK_MANIFEST_PRIVATE_FILES)
+    set(SMSDESK_RC_MANIFEST ${CMAKE_BINARY_DIR}/resources/${target}.manifest)
+    configure_file(${resources}/smsdesk.manifest ${SMSDESK_RC_MANIFEST} @ONLY)
     set(SMSDESK_RC_NAME ${output_name})
     set(SMSDESK_RC_DESCRIPTION "${arg_DESCRIPTION}")
     string(REPLACE "." "," SMSDESK_RC_VERSION_COMMAS "${PROJECT_VERSION}.0")
@@ -37,5 +50,5 @@ function(smsdesk_resources target)
     target_sources(${target} PRIVATE ${rc})
     # windres reads the manifest and the icon; rebuild when they change.
     set_source_files_properties(${rc} TARGET_DIRECTORY ${target} PROPERTIES
-        OBJECT_DEPENDS "${resources}/smsdesk.manifest;${resources}/smsdesk.ico")
+        OBJECT_DEPENDS "${SMSDESK_RC_MANIFEST};${resources}/smsdesk.ico")
 endfunction()

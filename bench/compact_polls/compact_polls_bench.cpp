@@ -1,7 +1,7 @@
 // How closely smsdesk-compact's one-second polls follow the library, and what they cost
 // while idle.
 //
-// Run: scripts/with-wine.sh /usr/lib/wine/wine64 build/win64/tests/compact_polls_bench.exe
+// Run: scripts/with-wine.sh scripts/wine.sh build/win64/tests/compact_polls_bench.exe
 #include "compact/Form1.h"
 #include "compact/Form2.h"
 #include "tests/support/paint_count.h"

@@ -12,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/win64}" && pwd)
 count=${2:-30}
-export WINEPREFIX=${WINEPREFIX:-$build/wine}
+export SMSDESK_WINEPREFIX=${SMSDESK_WINEPREFIX:-$build/wine}
 export WINE_KEEPALIVE=${WINE_KEEPALIVE:-$build/tests/wine_keepalive.exe}
 bench=$build/bench/gateway_send/gateway_send_bench.exe
 
