@@ -20,11 +20,11 @@ else
     cp "$build/tests/TELVORA.dll" "$stage/" # the test fake, until the stand-in exists
 fi
 
-export STAGE=$stage PROGRAM=$program SHOT=$build/run-screenshot.png RUN_SECONDS=${RUN_SECONDS:-20}
+export STAGE=$stage PROGRAM=$program WINE=$here/wine.sh SHOT=$build/run-screenshot.png RUN_SECONDS=${RUN_SECONDS:-20}
 exec "$here/with-wine.sh" --keep-display bash -c '
     cd "$STAGE"
-    if [ -z "${VIRTUAL_DISPLAY:-}" ]; then exec /usr/lib/wine/wine64 "$PROGRAM.exe"; fi
-    /usr/lib/wine/wine64 "$PROGRAM.exe" &
+    if [ -z "${VIRTUAL_DISPLAY:-}" ]; then exec "$WINE" "$PROGRAM.exe"; fi
+    "$WINE" "$PROGRAM.exe" &
     pid=$!
     sleep 5 # a demo, not a test: give the window time to come up and paint
     import -window root "$SHOT"

@@ -12,7 +12,7 @@ build=$(cd "${1:-$root/build/win64}" && pwd)
 out=${2:-$root/docs/screenshots}
 
 if [ -z "${SMSDESK_SHOTS_INSIDE:-}" ]; then
-    export SMSDESK_SHOTS_INSIDE=1 WINEPREFIX=$build/screenshots-wine
+    export SMSDESK_SHOTS_INSIDE=1 SMSDESK_WINEPREFIX=$build/screenshots-wine
     # Room for a 1024 x 768 desktop at 144 pixels per inch.
     export XVFB_SCREEN=1536x1152x24
     export WINE_KEEPALIVE=$build/tests/wine_keepalive.exe
@@ -20,8 +20,8 @@ if [ -z "${SMSDESK_SHOTS_INSIDE:-}" ]; then
     exec "$here/with-wine.sh" "$0" "$build" "$(cd "$out" && pwd)"
 fi
 
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+source "$here/wine-paths.sh"
+wine=$wine64
 helper=$build/tests/window_shot.exe
 [ -f "$helper" ] || { echo "screenshots: $helper is missing (build with tests)" >&2; exit 1; }
 desktop=smsdesk-shots desktop_size=1024x768

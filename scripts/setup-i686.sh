@@ -12,6 +12,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
+source "$here/wine-paths.sh"
 dir=$(realpath -m "${1:-$root/build/i686-runner}")
 patch=$here/qemu-i386-fixes.patch
 log=$dir/setup.log
@@ -84,7 +85,7 @@ if [ $root_ready = 0 ]; then
         [ -f "$in" ] || continue
         { head -c 64 "$in"; printf 'Wine builtin DLL'; head -c 16 /dev/zero; tail -c +97 "$in"; } >"$out"
     done
-    [ -x "$dir/root.new/usr/lib/wine/wine" ] || die "wine32 unpacked without usr/lib/wine/wine"
+    [ -x "$dir/root.new/$wine32" ] || die "wine32 unpacked without $wine32"
     rm -rf "$dir/root" && mv "$dir/root.new" "$dir/root"
     rm -f "$apt"/cache/archives/*.deb
     echo "$root_key" >"$dir/root.stamp"

@@ -7,6 +7,7 @@
 # why: when the test opts out of the i686 build (SMSDESK_SKIP_ON_I686, see smsdesk_skip_on_i686)
 # or when the runner is not available (SMSDESK_I686_UNAVAILABLE, set by with-wine.sh).
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wine-paths.sh"
 if [ -n "${SMSDESK_SKIP_ON_I686:-}" ]; then
     echo "skipped on i686: $SMSDESK_SKIP_ON_I686"
     exit 77
@@ -25,6 +26,6 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
 # The host's 64-bit wine server (the same Wine version) serves the 32-bit processes; the
 # 32-bit programs find their libraries under the runner's root, through qemu.
-export WINESERVER=/usr/lib/wine/wineserver64
+export WINESERVER=$wineserver64
 export QEMU_LD_PREFIX=$SMSDESK_I686_RUNNER/root
-exec "$SMSDESK_I686_RUNNER/root/usr/lib/wine/wine" "$@"
+exec "$SMSDESK_I686_RUNNER/root/$wine32" "$@"

@@ -10,6 +10,12 @@
 # scripts/setup-i686.sh built; the rule is removed afterwards. When that cannot be done, the
 # command runs all the same with SMSDESK_I686_UNAVAILABLE saying why, and wine32.sh skips.
 # Nested inside another --i686 run of the same runner, it uses that run's rule.
+#
+# The prefix is the project's own: SMSDESK_WINEPREFIX (default build/wine) for x86_64,
+# SMSDESK_WINEPREFIX_I686 (default build/wine32) for i686; the command gets it as WINEPREFIX.
+# A WINEPREFIX of the caller's (a developer's own ~/.wine) is never used nor touched. A prefix
+# that is not ready (no .smsdesk-ready in it) is made afresh; an unfinished one is deleted
+# first only when it lies under build/; anywhere else it must be empty or missing.
 set -euo pipefail
 # A test that opts out of the i686 build (smsdesk_skip_on_i686) ends here.
 if [ -n "${SMSDESK_SKIP_ON_I686:-}" ]; then
@@ -18,6 +24,7 @@ if [ -n "${SMSDESK_SKIP_ON_I686:-}" ]; then
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
+source "$here/wine-paths.sh"
 i686=0
 keep_display=0
 while :; do
@@ -32,16 +39,33 @@ done
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 if [ $i686 = 1 ]; then
-    export WINEPREFIX=${WINEPREFIX:-$root/build/wine32}
+    prefix=${SMSDESK_WINEPREFIX_I686:-$root/build/wine32}
     export SMSDESK_I686_RUNNER=${SMSDESK_I686_RUNNER:-$root/build/i686-runner}
     wine=$here/wine32.sh
     : "${WINE_KEEPALIVE:=$root/build/win32/tests/wine_keepalive.exe}"
 else
-    export WINEPREFIX=${WINEPREFIX:-$root/build/wine}
+    prefix=${SMSDESK_WINEPREFIX:-$root/build/wine}
     wine=$here/wine.sh
     : "${WINE_KEEPALIVE:=$root/build/win64/tests/wine_keepalive.exe}"
 fi
-wineserver=/usr/lib/wine/wineserver
+WINEPREFIX=$(realpath -m "$prefix")
+export WINEPREFIX
+
+# Whether the prefix may be deleted: only a folder inside build/.
+under_build() {
+    local build
+    build=$(realpath -m "$root/build")
+    [[ $WINEPREFIX == "$build"/?* ]]
+}
+# Checked before anything runs, so that a foreign folder is not touched at all (not even its
+# wine server stopped).
+if [ ! -f "$WINEPREFIX/.smsdesk-ready" ] && ! under_build && [ -e "$WINEPREFIX" ] &&
+    [ -n "$(ls -A "$WINEPREFIX" 2>/dev/null || echo unreadable)" ]; then
+    echo "with-wine: $WINEPREFIX is not a test prefix of ours and not empty: left as it is;" \
+        "name an empty or new folder (or one under build/) in" \
+        "$([ $i686 = 1 ] && echo SMSDESK_WINEPREFIX_I686 || echo SMSDESK_WINEPREFIX)" >&2
+    exit 1
+fi
 
 binfmt=/proc/sys/fs/binfmt_misc
 rule=
@@ -69,7 +93,7 @@ trap 'exit 130' INT TERM
 unavailable=
 register_i686() {
     local qemu=$SMSDESK_I686_RUNNER/qemu-i386
-    if [ ! -x "$qemu" ] || [ ! -x "$SMSDESK_I686_RUNNER/root/usr/lib/wine/wine" ]; then
+    if [ ! -x "$qemu" ] || [ ! -x "$SMSDESK_I686_RUNNER/root/$wine32" ]; then
         unavailable="the runner in $SMSDESK_I686_RUNNER is not built (scripts/setup-i686.sh)"
         return 1
     fi
@@ -127,7 +151,7 @@ if [ -z "${SMSDESK_I686_UNAVAILABLE:-}" ]; then
     # no crash dialog (a crash ends the program instead of hanging the test), real bitmap
     # fonts.
     if [ ! -f "$WINEPREFIX/.smsdesk-ready" ]; then
-        rm -rf "$WINEPREFIX"
+        if under_build; then rm -rf "$WINEPREFIX"; fi
         mkdir -p "$(dirname "$WINEPREFIX")"
         "$wine" wineboot -i >/dev/null 2>&1
         "$wineserver" -w

@@ -11,7 +11,8 @@ scratch=$(realpath -m "$1") keepalive=$2 program=$3
 shift 3
 emulator=("$@")
 source=${WINEPREFIX:?no test Wine prefix: run under scripts/with-wine.sh}
-wineserver=${WINESERVER:-/usr/lib/wine/wineserver}
+source "$(dirname "$0")/../../scripts/wine-paths.sh"
+wineserver=${WINESERVER:-$wineserver}
 
 rm -rf "$scratch"
 mkdir -p "$(dirname "$scratch")"

@@ -12,7 +12,8 @@ dpi=$1 keepalive=$2 program=$3 filter=$4
 shift 4
 emulator=("$@")
 base=${WINEPREFIX:?no test Wine prefix: run under scripts/with-wine.sh}
-wineserver=${WINESERVER:-/usr/lib/wine/wineserver}
+source "$(dirname "$0")/../../scripts/wine-paths.sh"
+wineserver=${WINESERVER:-$wineserver}
 prefix=$(mktemp -d "$base-dpi$dpi.XXXXXX")
 xvfb_pid=
 cleanup() {
