@@ -4,8 +4,11 @@
 #include "compact/compact_look.h"
 #include "ui/application.h"
 #include "ui/error_box.h"
+#include "win/dll_search.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // TELVORA.dll too: never from the current folder nor from PATH.
+    win::loadDllsOnlyFromProgramAndSystemFolders();
     ui::Application& app = ui::Application::instance();
     app.title = kApplicationTitle;
     app.onException = ui::showErrorAndEnd;

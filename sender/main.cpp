@@ -4,6 +4,7 @@
 #include "sender/Unit2.h"
 #include "sender/sender_look.h"
 #include "ui/application.h"
+#include "win/dll_search.h"
 
 #include <memory>
 #include <stdexcept>
@@ -15,6 +16,8 @@ constexpr POINT kDesignedPosition{577, 264};
 #endif
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // TELVORA.dll too: never from the current folder nor from PATH.
+    win::loadDllsOnlyFromProgramAndSystemFolders();
     ui::Application& app = ui::Application::instance();
     try {
         app.initialize();
