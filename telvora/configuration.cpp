@@ -13,8 +13,6 @@
 
 #include <vector>
 
-extern "C" IMAGE_DOS_HEADER __ImageBase;
-
 namespace telvora {
 namespace {
 
@@ -192,13 +190,9 @@ Configuration parseConfiguration(std::string_view text) {
     return config;
 }
 
-Configuration readConfiguration() {
-    wchar_t self[MAX_PATH];
-    DWORD n = GetModuleFileNameW(reinterpret_cast<HMODULE>(&__ImageBase), self, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+Configuration readConfiguration(const std::wstring& folder) {
+    if (folder.empty())
         return {.problem = L"the library's folder is unknown"};
-    std::wstring folder(self, n);
-    folder = folder.substr(0, folder.find_last_of(L"\\/") + 1);
 
     std::string bytes;
     DWORD error = 0;
