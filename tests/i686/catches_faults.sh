@@ -18,7 +18,9 @@ for kind in good bad; do
     [ $kind = bad ] && conv=__cdecl
     cat >$kind.c <<C
 static int stat;
-void $conv TELVORA_GETHistory(char* b) { b[0] = (char)stat; }
+__attribute__((noinline, noipa)) void $conv copy_history(char* b) { b[0] = (char)stat; }
+/* Ends in a jump to copy_history, which returns for it. */
+void $conv TELVORA_GETHistory(char* b) { copy_history(b); }
 int $conv TELVORA_GETHistoryLength(void) { return stat; }
 int $conv TELVORA_GETSendStat(void) { return stat; }
 void $conv TELVORA_Send(const char* a, const char* b, const char* c, const char* d, int k, void* p) { stat = a[0] + b[0] + c[0] + d[0] + k + (p != 0); }
