@@ -13,6 +13,7 @@
 #include "telvora/about_ids.h"
 #include "telvora/gateway.h"
 #include "telvora/library.h"
+#include "win/unique_handle.h"
 
 #include <windows.h>
 
@@ -44,7 +45,7 @@ struct AboutDialog {
     bool ownerDisabled = false; // by us: enable it again on the way out
     int clientHeight = 0;       // at 96 pixels per inch
     int dpi = kDesignDpi;
-    HFONT font = nullptr; // for dpi
+    win::Font font; // for dpi
     std::vector<Child> children;
 };
 
@@ -55,10 +56,8 @@ template <typename Function> Function newerUser32(const char* name) {
 }
 
 int systemDpi() {
-    HDC screen = GetDC(nullptr);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi;
+    win::WindowDC screen(nullptr);
+    return GetDeviceCaps(screen.get(), LOGPIXELSY);
 }
 
 // The DPI of the monitor the window is on; the system's on Windows before 10.
@@ -101,18 +100,17 @@ HFONT messageFont(int dpi) {
 
 // Every control placed and given the font for the dialog's DPI.
 void layOut(AboutDialog& about) {
-    HFONT old = about.font;
-    about.font = messageFont(about.dpi);
+    // The controls' old font goes once they have the new one.
+    win::Font old = std::move(about.font);
+    about.font.reset(messageFont(about.dpi));
     for (const Child& child : about.children) {
         const RECT& d = child.designed;
         int left = scale(d.left, about.dpi), top = scale(d.top, about.dpi);
         int right = scale(d.left + d.right, about.dpi), bottom = scale(d.top + d.bottom, about.dpi);
         SetWindowPos(child.hwnd, nullptr, left, top, right - left, bottom - top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        ::SendMessageW(child.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(about.font), TRUE);
+        ::SendMessageW(child.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(about.font.get()), TRUE);
     }
-    if (old)
-        DeleteObject(old);
 }
 
 // A control of the template with its text and its box at 96 pixels per inch; a paragraph
@@ -260,8 +258,6 @@ void showAbout(HINSTANCE resources, Library& library) {
     }
     close(about, dialog);
     DestroyWindow(dialog);
-    if (about.font)
-        DeleteObject(about.font);
     if (quit)
         PostQuitMessage(static_cast<int>(quitCode));
 }

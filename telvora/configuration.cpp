@@ -4,6 +4,7 @@
 // sections are left alone. Problems name the line, so that the about display can say
 // exactly what to fix.
 #include "telvora/configuration.h"
+#include "telvora/certificate_check.h"
 #include "win/text.h"
 #include "win/unique_handle.h"
 
@@ -104,12 +105,11 @@ std::string certificateOf(const std::string& bytes) {
             return {};
         der.resize(size);
     }
-    PCCERT_CONTEXT certificate =
-        CertCreateCertificateContext(X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                                     static_cast<DWORD>(der.size()));
+    Certificate certificate(CertCreateCertificateContext(X509_ASN_ENCODING,
+                                                         reinterpret_cast<const BYTE*>(der.data()),
+                                                         static_cast<DWORD>(der.size())));
     if (!certificate)
         return {};
-    CertFreeCertificateContext(certificate);
     return der;
 }
 

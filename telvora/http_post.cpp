@@ -109,9 +109,8 @@ int beforeSending(void* data, char*, char*, int, int) {
             QueryContextAttributesW(static_cast<CtxtHandle*>(tls->internals),
                                     SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server) != SEC_E_OK)
             server = nullptr;
+        Certificate owned(server);
         exchange.problem = certificateProblem(server, exchange.host, exchange.request.caDer);
-        if (server)
-            CertFreeCertificateContext(server);
         if (!exchange.problem.empty())
             return CURL_PREREQFUNC_ABORT;
     }

@@ -17,6 +17,7 @@
 #include "telvora/progress.h"
 #include "telvora/secret.h"
 #include "telvora/stages.h"
+#include "win/unique_handle.h"
 
 #include <new>
 
@@ -111,14 +112,13 @@ void startTransaction(Library& library, std::unique_ptr<Request> request, HMODUL
         library.finish(Failed);
         return;
     }
-    HANDLE thread = CreateThread(nullptr, 0, workerThread, job.get(), 0, nullptr);
+    win::Handle thread(CreateThread(nullptr, 0, workerThread, job.get(), 0, nullptr));
     if (!thread) {
         FreeLibrary(job->self);
         library.finish(Failed);
         return;
     }
     job.release(); // the worker's now
-    CloseHandle(thread);
 }
 
 } // namespace telvora
