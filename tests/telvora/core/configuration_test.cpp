@@ -4,6 +4,9 @@
 #include "telvora/gateway.h"
 #include "telvora/history_backlog.h"
 
+#include <windows.h>
+#include <wincrypt.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -125,6 +128,64 @@ const Case cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, Configuration, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A CA certificate of no use but this test's (no key kept anywhere).
+const char caPem[] = "-----BEGIN CERTIFICATE-----\n"
+                     "MIIBijCCATGgAwIBAgIUKIY0ziKS3u4Gq8TDY8a5PZ1EHbIwCgYIKoZIzj0EAwIw\n"
+                     "GjEYMBYGA1UEAwwPdGVsdm9yYS10ZXN0LWNhMCAXDTI2MTIxNTEzNTMwM1oYDzIx\n"
+                     "MjYxMTIxMTM1MzAzWjAaMRgwFgYDVQQDDA90ZWx2b3JhLXRlc3QtY2EwWTATBgcq\n"
+                     "hkjOPQIBBggqhkjOPQMBBwNCAAQPAP7nkqAucaRm1O1pnj/2/Kdi6mXT21nWsL4L\n"
+                     "hyVmlL9bxcy/Q0vezVch+Gy6ggWIOlkCw/D21CMgixJuu2q/o1MwUTAdBgNVHQ4E\n"
+                     "FgQU3DDOmGAuEZSqIr1UdNrQCanrRWowHwYDVR0jBBgwFoAU3DDOmGAuEZSqIr1U\n"
+                     "dNrQCanrRWowDwYDVR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNHADBEAiAUJ6Tn\n"
+                     "aOLT/lUaC8/wGnqPlhViOkzEyIiziPQ/7tyjvQIgHKH9h01pc/MfZ8zYmBAND+tZ\n"
+                     "tO0zQycgWlRhq7Qf3hM=\n"
+                     "-----END CERTIFICATE-----\n";
+
+// The certificate's DER bytes, as the system decodes them from the PEM.
+std::string derOf(const std::string& pem) {
+    DWORD size = 0;
+    CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
+                         nullptr, &size, nullptr, nullptr);
+    std::string der(size, '\0');
+    CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
+                         reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr);
+    return der;
+}
+
+struct CaFile {
+    const char* name;
+    const wchar_t* file;
+    bool pem;
+    bool absolute; // named with its whole path
+};
+
+class ConfigurationCa : public ::testing::TestWithParam<CaFile> {};
+
+// PEM or DER, named relative to the library's folder or with its whole path: the certificate
+// is read, as DER, for the https check.
+TEST_P(ConfigurationCa, IsReadAsTheCertificateToTrust) {
+    const CaFile& c = GetParam();
+    const std::string der = derOf(caPem);
+    ASSERT_FALSE(der.empty());
+    ConfigurationFolder folder(std::nullopt);
+    folder.add(c.file, c.pem ? std::string(caPem) : der);
+    std::wstring name = c.absolute ? folder.folder() + c.file : c.file;
+    folder.add(L"TELVORA.ini", "[gateway]\r\nurl = https://a/b\r\nca = " +
+                                   std::string(name.begin(), name.end()) + "\r\n");
+    telvora::Configuration config = telvora::readConfiguration(folder.folder());
+    EXPECT_EQ(config.problem, L"");
+    EXPECT_EQ(config.gatewayUrl, L"https://a/b");
+    EXPECT_EQ(config.caFile, name);
+    EXPECT_EQ(config.caLine, 3u);
+    EXPECT_TRUE(config.caDer == der) << "not the certificate's DER bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ConfigurationCa,
+                         ::testing::Values(CaFile{"pem", L"ca.pem", true, false},
+                                           CaFile{"der", L"ca.cer", false, false},
+                                           CaFile{"whole_path", L"ca.pem", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigurationFolderUnknown, FailsEveryTransactionSayingSo) {
