@@ -43,6 +43,7 @@ struct AboutDialog {
     std::wstring gateway, problem, failure, behind;
     HWND owner = nullptr;
     bool ownerDisabled = false; // by us: enable it again on the way out
+    bool laidOut = false;       // false: it could not be laid out (out of memory) and is not shown
     int clientHeight = 0;       // at 96 pixels per inch
     int dpi = kDesignDpi;
     win::Font font; // for dpi
@@ -184,7 +185,12 @@ INT_PTR CALLBACK aboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
     if (msg == WM_INITDIALOG) {
         auto* about = reinterpret_cast<AboutDialog*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        setUp(*about, dialog);
+        // No exception leaves a window procedure: the caller's code cannot catch ours.
+        try {
+            setUp(*about, dialog);
+            about->laidOut = true;
+        } catch (...) {
+        }
         return TRUE; // the focus to the OK button, the first control that takes it
     }
     auto* about = reinterpret_cast<AboutDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -231,6 +237,10 @@ void showAbout(HINSTANCE resources, Library& library) {
                                      aboutProc, reinterpret_cast<LPARAM>(&about));
     if (!dialog)
         return;
+    if (!about.laidOut) {
+        DestroyWindow(dialog);
+        return;
+    }
     if (about.owner && IsWindowEnabled(about.owner)) {
         EnableWindow(about.owner, FALSE);
         about.ownerDisabled = true;
