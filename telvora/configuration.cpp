@@ -5,12 +5,12 @@
 // exactly what to fix.
 #include "telvora/configuration.h"
 #include "telvora/certificate_check.h"
+#include "telvora/url.h"
 #include "win/text.h"
 #include "win/unique_handle.h"
 
 #include <windows.h>
 #include <wincrypt.h>
-#include <curl/curl.h>
 
 #include <vector>
 
@@ -63,26 +63,15 @@ std::wstring urlProblem(const std::wstring& url, std::string_view utf8) {
     size_t server = url.find(L"://") + 3;
     if (server >= url.size() || url[server] == L'/' || url[server] == L'?' || url[server] == L'#')
         return L"url names no server";
-    CURLU* parts = curl_url();
+    auto parts = parseUrl(std::string(utf8));
     if (!parts)
-        return L"url cannot be read (out of memory)";
-    std::wstring problem;
-    char* host = nullptr;
-    char* user = nullptr;
-    char* password = nullptr;
-    if (curl_url_set(parts, CURLUPART_URL, std::string(utf8).c_str(), 0) != CURLUE_OK)
-        problem = L"url is not an address: " + url;
-    else if (curl_url_get(parts, CURLUPART_HOST, &host, 0) != CURLUE_OK || !*host)
-        problem = L"url names no server";
+        return L"url is not an address: " + url;
+    if (parts->host.empty())
+        return L"url names no server";
     // Credentials travel in headers only, never in an address that logs keep.
-    else if (curl_url_get(parts, CURLUPART_USER, &user, 0) == CURLUE_OK ||
-             curl_url_get(parts, CURLUPART_PASSWORD, &password, 0) == CURLUE_OK)
-        problem = L"url must not hold a user name or password";
-    curl_free(host);
-    curl_free(user);
-    curl_free(password);
-    curl_url_cleanup(parts);
-    return problem;
+    if (parts->credentials)
+        return L"url must not hold a user name or password";
+    return L"";
 }
 
 bool isAbsolute(const std::wstring& path) {
