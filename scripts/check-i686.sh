@@ -108,10 +108,12 @@ returns_from() {
                 if (!named) exit
                 next
             }
-            op == "jmp" && parts[2] ~ /^[0-9a-f]+$/ {
+            # A direct jump: "jmp 6ac981c0 <name+0x10>", or "jmp 0x6ac981c0" when stripped.
+            op == "jmp" && parts[2] ~ /^(0x)?[0-9a-f]+$/ {
+                address = parts[2]; sub(/^0x/, "", address)
                 to = $3; sub(/^[^<]*</, "", to); sub(/[+>].*$/, "", to); sub(/\.cold.*$/, "", to)
-                if (!named) { print "jump", parts[2]; exit }
-                if (to != self) print "jump", parts[2]
+                if (!named) { print "jump", address; exit }
+                if (to != self) print "jump", address
             }' |
         while read -r kind rest; do
             if [ "$kind" = jump ]; then

@@ -94,17 +94,16 @@ class RefusingMemory : public std::pmr::memory_resource {
     }
 };
 
+DWORD WINAPI runJob(void* data) {
+    std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(data));
+    (*job)();
+    return 0;
+}
+
 // Runs work on a thread of its own; true when it has returned within the deadline.
 bool returnsWithin(DWORD deadlineMs, std::function<void()> work) {
     auto* job = new std::function<void()>(std::move(work));
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](void* data) -> DWORD {
-            std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(data));
-            (*job)();
-            return 0;
-        },
-        job, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, runJob, job, 0, nullptr);
     if (!thread) {
         delete job;
         return false;

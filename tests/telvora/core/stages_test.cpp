@@ -15,11 +15,7 @@ class RecordingBar {
   public:
     RecordingBar() {
         WNDCLASSW wc{};
-        wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
-            if (msg == PBM_SETPOS)
-                recorded().push_back(static_cast<int>(wParam));
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
-        };
+        wc.lpfnWndProc = record;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"RecordingBar";
         RegisterClassW(&wc);
@@ -39,6 +35,11 @@ class RecordingBar {
     HWND hwnd;
 
   private:
+    static LRESULT CALLBACK record(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == PBM_SETPOS)
+            recorded().push_back(static_cast<int>(wParam));
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
     static std::vector<int>& recorded() {
         static std::vector<int> positions;
         return positions;
