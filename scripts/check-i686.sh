@@ -5,7 +5,8 @@
 # - smsdesk.exe (and smsdesk-compact.exe, once it is built) does not import TELVORA.DLL;
 # - no .exe or .dll of the build imports a DLL that Windows does not ship (or the gateway);
 # - TELVORA.dll, once it is built, exports the six undecorated names at ordinals 1-6, and each
-#   entry point removes its own arguments (stdcall: ret $N with N the bytes of its arguments).
+#   entry point removes its own arguments (stdcall: ret $N with N the bytes of its arguments,
+#   its own or, after a tail jump, that of the function it jumps to).
 set -uo pipefail
 dir=${1:?usage: check-i686.sh BUILD32_DIR}
 objdump=i686-w64-mingw32-objdump
@@ -80,6 +81,48 @@ done < <(find "$dir" "${skip[@]}" -type f \( -iname '*.exe' -o -iname '*.dll' \)
 
 # The stand-in library: names, ordinals and stack clean-up of the six entry points.
 library=$dir/telvora/TELVORA.dll
+
+# The returns ("ret" or "$0xN") that end the code at address $1 of the library. With symbols,
+# every ret of the function there; in a stripped library, the first ret on the way from it (the
+# only one that surely is the function's). Either way an unconditional jump to another function
+# (a tail call, which returns with that function's ret) is followed there, a few deep.
+returns_from() {
+    local start=$1 depth=${2:-0}
+    [ "$depth" -gt 4 ] && return
+    $objdump -d --start-address="$start" --stop-address=$((start + 0x4000)) "$library" |
+        awk -F'\t' '
+            /^[0-9a-f]+ <.*>:$/ {
+                if (labels++) exit
+                named = $0 !~ /<\.text/
+                self = $0; sub(/^[0-9a-f]+ </, "", self); sub(/[+>].*$/, "", self)
+                sub(/\.cold.*$/, "", self)
+                next
+            }
+            NF < 3 { next }
+            {
+                split($3, parts, / +/)
+                op = parts[1]
+            }
+            op == "ret" || op == "retl" {
+                print (parts[2] == "" ? "ret" : parts[2])
+                if (!named) exit
+                next
+            }
+            # A direct jump: "jmp 6ac981c0 <name+0x10>", or "jmp 0x6ac981c0" when stripped.
+            op == "jmp" && parts[2] ~ /^(0x)?[0-9a-f]+$/ {
+                address = parts[2]; sub(/^0x/, "", address)
+                to = $3; sub(/^[^<]*</, "", to); sub(/[+>].*$/, "", to); sub(/\.cold.*$/, "", to)
+                if (!named) { print "jump", address; exit }
+                if (to != self) print "jump", address
+            }' |
+        while read -r kind rest; do
+            if [ "$kind" = jump ]; then
+                returns_from $((0x$rest)) $((depth + 1))
+            else
+                echo "$kind"
+            fi
+        done
+}
 if [ ! -f "$library" ]; then
     echo "skip  telvora/TELVORA.dll is not built yet"
 else
@@ -105,19 +148,9 @@ else
             continue
         fi
         start=$((0x$base + 0x$rva))
-        # The entry point's code ends before the next exported one (or within 16 KB).
-        stop=$((start + 0x4000))
-        for other in $(awk '{ print $2 }' <<<"$rvas"); do
-            next=$((0x$base + 0x$other))
-            [ $next -gt $start ] && [ $next -lt $stop ] && stop=$next
-        done
-        # With symbols, every ret up to the next symbol is the entry point's own. In a
-        # stripped library, only the first ret after the entry surely is.
-        rets=$($objdump -d --start-address=$start --stop-address=$stop "$library" |
-            awk '/^[0-9a-f]+ <.*>:$/ { if (labels++) exit; named = $0 !~ /<\.text\+/; next }
-                 /\tret/ { print $NF; if (!named) exit }' | sort -u)
+        rets=$(returns_from "$start" | sort -u)
         if [ "$bytes" = 0 ]; then
-            # Nothing to remove: plain ret, or a tail call with no ret of its own.
+            # Nothing to remove: plain ret (or a jump to code that the check cannot follow).
             bad=$(grep -v '^ret$' <<<"$rets" | tr '\n' ' ')
             [ -z "$bad" ] && ok "$name is ordinal $ordinal and removes no arguments" ||
                 fail "$name returns with ${bad% } (expected a plain ret)"

@@ -1,13 +1,19 @@
-// The about window names the library, its version and the gateway in use. It is modal the
-// usual way: its owner (the caller's active window, or rather that window's top-level window)
-// is disabled while it shows, the caller's messages keep flowing through our loop (the
-// caller's poll timers tick on), and the owner is enabled again before the window hides, so
-// that the system hands activation back to it.
+// The about dialog names the library, its version and the gateway in use, and says what is
+// wrong when something is. It is modal the usual way: its owner (the caller's active window,
+// or rather that window's top-level window) is disabled while it shows, the caller's messages
+// keep flowing through our loop (the caller's poll timers tick on), and the owner is enabled
+// again before the dialog hides, so that the system hands activation back to it, however it
+// ends (a WM_QUIT too, which is then handed on to the caller's loop).
+//
 // Its layout is in pixels at 96 pixels per inch, scaled to the DPI of the monitor it is on,
-// and laid out again when it is moved to a monitor of another DPI.
+// and laid out again when it is moved to a monitor of another DPI; the template's own dialog
+// units and the dialog manager's scaling are not used. The paragraphs that have nothing to say
+// are removed, and the dialog is as high as what it shows.
 #include "telvora/about.h"
+#include "telvora/about_ids.h"
 #include "telvora/gateway.h"
 #include "telvora/library.h"
+#include "win/unique_handle.h"
 
 #include <windows.h>
 
@@ -18,38 +24,31 @@
 #define WM_GETDPISCALEDSIZE 0x02E4 // Windows 10 1703 on
 #endif
 
-extern "C" IMAGE_DOS_HEADER __ImageBase;
-
 namespace telvora {
 namespace {
-
-const wchar_t className[] = L"TELVORA.About";
-bool classRegistered = false;
 
 constexpr int kDesignDpi = 96;
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;
+constexpr int kWidth = 320;
 
-// A child window and its box at 96 pixels per inch.
+// A control and its box at 96 pixels per inch.
 struct Child {
     HWND hwnd;
     RECT designed; // left, top, width, height
 };
 
-struct AboutWindow {
+// What the dialog shows, and its state while it shows.
+struct AboutDialog {
+    std::wstring gateway, problem, failure, behind;
     HWND owner = nullptr;
     bool ownerDisabled = false; // by us: enable it again on the way out
-    HWND self = nullptr;
-    int clientWidth = 0; // at 96 pixels per inch
-    int clientHeight = 0;
+    bool laidOut = false;       // false: it could not be laid out (out of memory) and is not shown
+    int clientHeight = 0;       // at 96 pixels per inch
     int dpi = kDesignDpi;
-    HFONT font = nullptr; // for dpi
+    win::Font font; // for dpi
     std::vector<Child> children;
 };
-
-HINSTANCE module() {
-    return reinterpret_cast<HINSTANCE>(&__ImageBase);
-}
 
 // A function of user32 that older Windows lack (Windows 10 1607 on): null there.
 template <typename Function> Function newerUser32(const char* name) {
@@ -58,10 +57,8 @@ template <typename Function> Function newerUser32(const char* name) {
 }
 
 int systemDpi() {
-    HDC screen = GetDC(nullptr);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi;
+    win::WindowDC screen(nullptr);
+    return GetDeviceCaps(screen.get(), LOGPIXELSY);
 }
 
 // The DPI of the monitor the window is on; the system's on Windows before 10.
@@ -76,10 +73,10 @@ int scale(int length, int dpi) {
     return MulDiv(length, dpi, kDesignDpi);
 }
 
-SIZE frameSize(const AboutWindow& about, int dpi) {
+SIZE frameSize(const AboutDialog& about, int dpi) {
     using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
     static const auto adjust = newerUser32<AdjustForDpi>("AdjustWindowRectExForDpi");
-    RECT frame{0, 0, scale(about.clientWidth, dpi), scale(about.clientHeight, dpi)};
+    RECT frame{0, 0, scale(kWidth, dpi), scale(about.clientHeight, dpi)};
     if (adjust)
         adjust(&frame, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi));
     else
@@ -102,124 +99,63 @@ HFONT messageFont(int dpi) {
     return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
-// Every child placed and given the font for the window's DPI.
-void layOut(AboutWindow& about) {
-    HFONT old = about.font;
-    about.font = messageFont(about.dpi);
+// Every control placed and given the font for the dialog's DPI.
+void layOut(AboutDialog& about) {
+    // The controls' old font goes once they have the new one.
+    win::Font old = std::move(about.font);
+    about.font.reset(messageFont(about.dpi));
     for (const Child& child : about.children) {
         const RECT& d = child.designed;
         int left = scale(d.left, about.dpi), top = scale(d.top, about.dpi);
         int right = scale(d.left + d.right, about.dpi), bottom = scale(d.top + d.bottom, about.dpi);
         SetWindowPos(child.hwnd, nullptr, left, top, right - left, bottom - top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        ::SendMessageW(child.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(about.font), TRUE);
+        ::SendMessageW(child.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(about.font.get()), TRUE);
     }
-    if (old)
-        DeleteObject(old);
 }
 
-// Enables the owner first, then hides: the loop in showAbout ends when the window is hidden.
-void close(AboutWindow& about) {
-    if (about.ownerDisabled) {
-        EnableWindow(about.owner, TRUE);
-        about.ownerDisabled = false;
-    }
-    ShowWindow(about.self, SW_HIDE);
-}
-
-LRESULT CALLBACK aboutProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        auto* about =
-            static_cast<AboutWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        about->self = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(about));
-    }
-    auto* about = reinterpret_cast<AboutWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    switch (msg) {
-    case WM_COMMAND:
-        // The OK button, and Enter and Escape through IsDialogMessage.
-        if (about && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-            close(*about);
-            return 0;
-        }
-        break;
-    case WM_CLOSE:
-        if (about) {
-            close(*about);
-            return 0;
-        }
-        break;
-    case WM_GETDPISCALEDSIZE: // asked before WM_DPICHANGED: the exact size at the new DPI
-        if (about) {
-            *reinterpret_cast<SIZE*>(lParam) = frameSize(*about, static_cast<int>(wParam));
-            return TRUE;
-        }
-        break;
-    case WM_DPICHANGED:
-        // Moved to a monitor of another DPI: laid out for it, in the size the system suggests.
-        if (about) {
-            about->dpi = HIWORD(wParam);
-            layOut(*about);
-            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(hwnd, nullptr, suggested.left, suggested.top,
-                         suggested.right - suggested.left, suggested.bottom - suggested.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-            return 0;
-        }
-        break;
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        break;
-    }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-bool registerClass() {
-    if (classRegistered)
-        return true;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = aboutProc;
-    wc.hInstance = module();
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = className;
-    classRegistered = RegisterClassExW(&wc) != 0;
-    return classRegistered;
-}
-
-void addChild(AboutWindow& about, const wchar_t* cls, const std::wstring& text, DWORD style, int x,
-              int y, int width, int height, int id) {
-    HWND child = CreateWindowExW(
-        0, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height, about.self,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module(), nullptr);
-    if (child)
-        about.children.push_back({child, {x, y, width, height}});
-}
-
-} // namespace
-
-void showAbout() {
-    if (!registerClass())
+// A control of the template with its text and its box at 96 pixels per inch; a paragraph
+// with nothing to say is removed instead.
+void place(AboutDialog& about, HWND dialog, int id, const std::wstring& text, RECT designed) {
+    HWND control = GetDlgItem(dialog, id);
+    if (!control)
         return;
-    AboutWindow about;
-    if (HWND active = GetActiveWindow())
-        about.owner = GetAncestor(active, GA_ROOT);
+    if (text.empty()) {
+        DestroyWindow(control);
+        return;
+    }
+    SetWindowTextW(control, text.c_str());
+    about.children.push_back({control, designed});
+}
 
-    GatewayChoice choice = chooseGateway();
-    const std::wstring gateway = choice.gateway ? choice.gateway->name() : L"none";
-    const std::wstring behind = Library::instance().backlog().explanation();
-    const std::wstring failure = Library::instance().lastFailure();
+void setUp(AboutDialog& about, HWND dialog) {
+    // The layout below is ours, at every DPI: the dialog manager is not to rescale it.
+    using DialogDpiBehavior =
+        BOOL(WINAPI*)(HWND, DIALOG_DPI_CHANGE_BEHAVIORS, DIALOG_DPI_CHANGE_BEHAVIORS);
+    static const auto dpiBehavior = newerUser32<DialogDpiBehavior>("SetDialogDpiChangeBehavior");
+    if (dpiBehavior)
+        dpiBehavior(dialog, DDC_DISABLE_ALL, DDC_DISABLE_ALL);
+
     // A configuration problem, what made the last transaction fail and a history that is
     // behind get a wrapped paragraph each, under the gateway.
-    const int problemHeight = choice.problem.empty() ? 0 : 48;
-    const int failureHeight = failure.empty() ? 0 : 48;
-    const int behindHeight = behind.empty() ? 0 : 64;
-    const int width = 320, height = 130 + problemHeight + failureHeight + behindHeight;
-    about.clientWidth = width;
-    about.clientHeight = height;
-    // Sized for the owner's monitor (or the primary one), checked once the window exists.
-    about.dpi = about.owner ? dpiOf(about.owner) : systemDpi();
+    const int problemHeight = about.problem.empty() ? 0 : 48;
+    const int failureHeight = about.failure.empty() ? 0 : 48;
+    const int behindHeight = about.behind.empty() ? 0 : 64;
+    about.clientHeight = 130 + problemHeight + failureHeight + behindHeight;
+    const std::wstring failure =
+        about.failure.empty() ? L"" : L"Last transaction failed: " + about.failure;
+
+    place(about, dialog, IDC_ABOUT_LIBRARY, L"TELVORA.dll, SMS gateway library", {16, 14, 288, 18});
+    place(about, dialog, IDC_ABOUT_VERSION, L"Version " TELVORA_VERSION, {16, 34, 288, 18});
+    place(about, dialog, IDC_ABOUT_GATEWAY, L"Gateway in use: " + about.gateway, {16, 54, 288, 18});
+    place(about, dialog, IDC_ABOUT_PROBLEM, about.problem, {16, 74, 288, problemHeight});
+    place(about, dialog, IDC_ABOUT_FAILURE, failure, {16, 74 + problemHeight, 288, failureHeight});
+    place(about, dialog, IDC_ABOUT_BEHIND, about.behind,
+          {16, 74 + problemHeight + failureHeight, 288, behindHeight});
+    place(about, dialog, IDOK, L"OK", {kWidth - 91, about.clientHeight - 37, 75, 23});
+
+    about.dpi = dpiOf(dialog);
+    layOut(about);
     SIZE frame = frameSize(about, about.dpi);
     // Centred on the owner, or on the screen when there is none.
     RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -227,48 +163,95 @@ void showAbout() {
         GetWindowRect(about.owner, &around);
     int x = around.left + (around.right - around.left - frame.cx) / 2;
     int y = around.top + (around.bottom - around.top - frame.cy) / 2;
+    SetWindowPos(dialog, nullptr, x, y, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
-    HWND hwnd = CreateWindowExW(kExStyle, className, L"About TELVORA", kStyle, x, y, frame.cx,
-                                frame.cy, about.owner, nullptr, module(), &about);
-    if (!hwnd)
-        return;
-    if (int actual = dpiOf(hwnd); actual != about.dpi) {
-        about.dpi = actual;
-        frame = frameSize(about, about.dpi);
-        SetWindowPos(hwnd, nullptr, 0, 0, frame.cx, frame.cy,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+// Enables the owner first, then hides: the loop in showAbout ends when the dialog is hidden.
+void close(AboutDialog& about, HWND dialog) {
+    if (about.ownerDisabled) {
+        EnableWindow(about.owner, TRUE);
+        about.ownerDisabled = false;
     }
-    // Boxes at 96 pixels per inch; layOut scales them.
-    addChild(about, L"STATIC", L"TELVORA.dll, SMS gateway library", SS_LEFT, 16, 14, 288, 18, -1);
-    addChild(about, L"STATIC",
-             L"Version "
-             L"" TELVORA_VERSION,
-             SS_LEFT, 16, 34, 288, 18, -1);
-    addChild(about, L"STATIC", L"Gateway in use: " + gateway, SS_LEFT | SS_ENDELLIPSIS, 16, 54, 288,
-             18, -1);
-    if (!choice.problem.empty())
-        addChild(about, L"STATIC", choice.problem, SS_LEFT, 16, 74, 288, problemHeight, -1);
-    if (!failure.empty())
-        addChild(about, L"STATIC", L"Last transaction failed: " + failure, SS_LEFT, 16,
-                 74 + problemHeight, 288, failureHeight, -1);
-    if (!behind.empty())
-        addChild(about, L"STATIC", behind, SS_LEFT, 16, 74 + problemHeight + failureHeight, 288,
-                 behindHeight, -1);
-    addChild(about, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, width - 91, height - 37, 75,
-             23, IDOK);
-    layOut(about);
+    ShowWindow(dialog, SW_HIDE);
+}
 
+// A result for the dialog manager to return from the window procedure.
+INT_PTR answer(HWND dialog, LRESULT result) {
+    SetWindowLongPtrW(dialog, DWLP_MSGRESULT, result);
+    return TRUE;
+}
+
+INT_PTR CALLBACK aboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        auto* about = reinterpret_cast<AboutDialog*>(lParam);
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        // No exception leaves a window procedure: the caller's code cannot catch ours.
+        try {
+            setUp(*about, dialog);
+            about->laidOut = true;
+        } catch (...) {
+        }
+        return TRUE; // the focus to the OK button, the first control that takes it
+    }
+    auto* about = reinterpret_cast<AboutDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    if (!about)
+        return FALSE;
+    switch (msg) {
+    case WM_COMMAND:
+        // The OK button, Enter, Escape and the close box.
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            close(*about, dialog);
+            return TRUE;
+        }
+        break;
+    case WM_GETDPISCALEDSIZE: // asked before WM_DPICHANGED: the exact size at the new DPI
+        *reinterpret_cast<SIZE*>(lParam) = frameSize(*about, static_cast<int>(wParam));
+        return answer(dialog, TRUE);
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another DPI: laid out for it, in the size the system suggests.
+        about->dpi = HIWORD(wParam);
+        layOut(*about);
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(dialog, nullptr, suggested.left, suggested.top,
+                     suggested.right - suggested.left, suggested.bottom - suggested.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return answer(dialog, 0);
+    }
+    }
+    return FALSE;
+}
+
+} // namespace
+
+void showAbout(HINSTANCE resources, Library& library) {
+    AboutDialog about;
+    GatewayChoice choice = chooseGateway(library.folder(), library.backlog());
+    about.gateway = choice.gateway ? choice.gateway->name() : L"none";
+    about.problem = choice.problem;
+    about.failure = library.lastFailure();
+    about.behind = library.backlog().explanation();
+    if (HWND active = GetActiveWindow())
+        about.owner = GetAncestor(active, GA_ROOT);
+
+    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(IDD_TELVORA_ABOUT), about.owner,
+                                     aboutProc, reinterpret_cast<LPARAM>(&about));
+    if (!dialog)
+        return;
+    if (!about.laidOut) {
+        DestroyWindow(dialog);
+        return;
+    }
     if (about.owner && IsWindowEnabled(about.owner)) {
         EnableWindow(about.owner, FALSE);
         about.ownerDisabled = true;
     }
-    ShowWindow(hwnd, SW_SHOW);
-    SetFocus(GetDlgItem(hwnd, IDOK));
+    ShowWindow(dialog, SW_SHOW);
+    SetFocus(GetDlgItem(dialog, IDOK));
 
     bool quit = false;
     WPARAM quitCode = 0;
     MSG msg;
-    while (IsWindowVisible(hwnd)) {
+    while (IsWindowVisible(dialog)) {
         BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
             // The caller's loop must see the quit too: hand it back once we are gone.
@@ -278,23 +261,15 @@ void showAbout() {
         }
         if (got == -1)
             break;
-        if (!IsDialogMessageW(hwnd, &msg)) {
+        if (!IsDialogMessageW(dialog, &msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
     }
-    close(about);
-    DestroyWindow(hwnd);
-    if (about.font)
-        DeleteObject(about.font);
+    close(about, dialog);
+    DestroyWindow(dialog);
     if (quit)
         PostQuitMessage(static_cast<int>(quitCode));
-}
-
-void unregisterAboutClass() {
-    if (classRegistered)
-        UnregisterClassW(className, module());
-    classRegistered = false;
 }
 
 } // namespace telvora

@@ -8,24 +8,12 @@
 #include "telvora/certificate_check.h"
 #include "win/unique_handle.h"
 
-#include <memory>
-
 namespace telvora {
 namespace {
 
 // SECURITY_FLAG_IGNORE_UNKNOWN_CA of the system's HTTP headers: the SSL policy then checks
 // the name and the rest, leaving the root to the comparison above it.
 constexpr DWORD ignoreUnknownCa = 0x00000100;
-
-struct ChainFreer {
-    void operator()(PCCERT_CHAIN_CONTEXT chain) const { CertFreeCertificateChain(chain); }
-};
-using Chain = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFreer>;
-
-struct CertificateFreer {
-    void operator()(PCCERT_CONTEXT certificate) const { CertFreeCertificateContext(certificate); }
-};
-using Certificate = std::unique_ptr<const CERT_CONTEXT, CertificateFreer>;
 
 std::wstring timeProblem(PCCERT_CONTEXT server) {
     LONG when = CertVerifyTimeValidity(nullptr, server->pCertInfo);
@@ -81,15 +69,15 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
     PCCERT_CHAIN_CONTEXT built = nullptr;
     if (!CertGetCertificateChain(nullptr, server, nullptr, extra.get(), &para, 0, nullptr, &built))
         return L"the gateway's certificate cannot be checked";
-    Chain chain(built);
-    if (chain->cChain == 0 || chain->rgpChain[0]->cElement == 0)
+    CertificateChain chain(built);
+    if (chain.get()->cChain == 0 || chain.get()->rgpChain[0]->cElement == 0)
         return untrusted(ownCa);
 
-    DWORD errors = chain->TrustStatus.dwErrorStatus;
-    const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
+    DWORD errors = chain.get()->TrustStatus.dwErrorStatus;
+    const CERT_SIMPLE_CHAIN* simple = chain.get()->rgpChain[0];
     PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
     if (ownCa) {
-        if (!CertCompareCertificate(X509_ASN_ENCODING, root->pCertInfo, ca->pCertInfo))
+        if (!CertCompareCertificate(X509_ASN_ENCODING, root->pCertInfo, ca.get()->pCertInfo))
             return untrusted(true);
         errors &= ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT);
     }

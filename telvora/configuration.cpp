@@ -4,16 +4,15 @@
 // sections are left alone. Problems name the line, so that the about display can say
 // exactly what to fix.
 #include "telvora/configuration.h"
+#include "telvora/certificate_check.h"
+#include "telvora/url.h"
 #include "win/text.h"
 #include "win/unique_handle.h"
 
 #include <windows.h>
 #include <wincrypt.h>
-#include <curl/curl.h>
 
 #include <vector>
-
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace telvora {
 namespace {
@@ -64,26 +63,15 @@ std::wstring urlProblem(const std::wstring& url, std::string_view utf8) {
     size_t server = url.find(L"://") + 3;
     if (server >= url.size() || url[server] == L'/' || url[server] == L'?' || url[server] == L'#')
         return L"url names no server";
-    CURLU* parts = curl_url();
+    auto parts = parseUrl(std::string(utf8));
     if (!parts)
-        return L"url cannot be read (out of memory)";
-    std::wstring problem;
-    char* host = nullptr;
-    char* user = nullptr;
-    char* password = nullptr;
-    if (curl_url_set(parts, CURLUPART_URL, std::string(utf8).c_str(), 0) != CURLUE_OK)
-        problem = L"url is not an address: " + url;
-    else if (curl_url_get(parts, CURLUPART_HOST, &host, 0) != CURLUE_OK || !*host)
-        problem = L"url names no server";
+        return L"url is not an address: " + url;
+    if (parts->host.empty())
+        return L"url names no server";
     // Credentials travel in headers only, never in an address that logs keep.
-    else if (curl_url_get(parts, CURLUPART_USER, &user, 0) == CURLUE_OK ||
-             curl_url_get(parts, CURLUPART_PASSWORD, &password, 0) == CURLUE_OK)
-        problem = L"url must not hold a user name or password";
-    curl_free(host);
-    curl_free(user);
-    curl_free(password);
-    curl_url_cleanup(parts);
-    return problem;
+    if (parts->credentials)
+        return L"url must not hold a user name or password";
+    return L"";
 }
 
 bool isAbsolute(const std::wstring& path) {
@@ -106,12 +94,11 @@ std::string certificateOf(const std::string& bytes) {
             return {};
         der.resize(size);
     }
-    PCCERT_CONTEXT certificate =
-        CertCreateCertificateContext(X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                                     static_cast<DWORD>(der.size()));
+    Certificate certificate(CertCreateCertificateContext(X509_ASN_ENCODING,
+                                                         reinterpret_cast<const BYTE*>(der.data()),
+                                                         static_cast<DWORD>(der.size())));
     if (!certificate)
         return {};
-    CertFreeCertificateContext(certificate);
     return der;
 }
 
@@ -192,13 +179,9 @@ Configuration parseConfiguration(std::string_view text) {
     return config;
 }
 
-Configuration readConfiguration() {
-    wchar_t self[MAX_PATH];
-    DWORD n = GetModuleFileNameW(reinterpret_cast<HMODULE>(&__ImageBase), self, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+Configuration readConfiguration(const std::wstring& folder) {
+    if (folder.empty())
         return {.problem = L"the library's folder is unknown"};
-    std::wstring folder(self, n);
-    folder = folder.substr(0, folder.find_last_of(L"\\/") + 1);
 
     std::string bytes;
     DWORD error = 0;

@@ -18,9 +18,10 @@ struct Configuration {
     std::wstring problem;    // what is wrong with the file; empty when nothing is
 };
 
-// Reads TELVORA.ini from the library's own folder, and the CA file that it names (PEM or DER,
-// relative to that folder); no file is an empty configuration.
-Configuration readConfiguration();
+// Reads TELVORA.ini from folder (the library's own, ending in a backslash; empty when it is
+// unknown), and the CA file that it names (PEM or DER, relative to that folder); no file is an
+// empty configuration.
+Configuration readConfiguration(const std::wstring& folder);
 
 // The configuration that a file's bytes (UTF-8 or ASCII) describe.
 Configuration parseConfiguration(std::string_view text);

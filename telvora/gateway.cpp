@@ -7,13 +7,13 @@ namespace telvora {
 
 // Chosen anew for every transaction, so that a change of TELVORA.ini applies to the next one
 // without reloading the library. No file, or no url in it: the embedded gateway.
-GatewayChoice chooseGateway() {
-    Configuration config = readConfiguration();
+GatewayChoice chooseGateway(const std::wstring& folder, HistoryBacklog& backlog) {
+    Configuration config = readConfiguration(folder);
     if (!config.problem.empty())
         return {.gateway = nullptr, .problem = config.problem};
     if (config.gatewayUrl.empty())
         return {.gateway = std::make_unique<EmbeddedGateway>()};
-    return {.gateway = std::make_unique<HttpGateway>(config.gatewayUrl, config.caDer)};
+    return {.gateway = std::make_unique<HttpGateway>(config.gatewayUrl, config.caDer, backlog)};
 }
 
 } // namespace telvora

@@ -2,6 +2,7 @@
 // when TELVORA.ini names it (see gateway.cpp).
 #pragma once
 
+#include "telvora/history_backlog.h"
 #include "telvora/proxy.h"
 #include "telvora/stages.h"
 
@@ -42,7 +43,8 @@ struct GatewayChoice {
     std::wstring problem;
 };
 
-// Chosen anew for every transaction (and every about display).
-GatewayChoice chooseGateway();
+// Chosen anew for every transaction (and every about display), from TELVORA.ini in folder.
+// A gateway that cannot write an accepted message's history line at once keeps it in backlog.
+GatewayChoice chooseGateway(const std::wstring& folder, HistoryBacklog& backlog);
 
 } // namespace telvora

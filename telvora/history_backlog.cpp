@@ -4,22 +4,18 @@
 // is lost; the about display has said so meanwhile.
 #include "telvora/history_backlog.h"
 #include "win/srw_guard.h"
+#include "win/system_message.h"
 
 namespace telvora {
 namespace {
 
-// The system's words for an error, without the line break at their end.
+// Why the lines cannot be written, as a sentence.
 std::wstring reason(DWORD error) {
     if (error == ERROR_TIMEOUT)
         return L"another program kept the history file locked.";
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring words = n ? std::wstring(text, n) : L"error " + std::to_wstring(error) + L".";
-    LocalFree(text);
-    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r'))
-        words.pop_back();
+    std::wstring words = win::systemMessage(error);
+    if (!words.ends_with(L"."))
+        words += L".";
     return words;
 }
 

@@ -17,7 +17,6 @@
 // which holds every message that a gateway of ours accepted.
 #include "telvora/http_gateway.h"
 #include "telvora/http_post.h"
-#include "telvora/library.h"
 #include "telvora/phone_number.h"
 #include "telvora/secret.h"
 #include "telvora/sms_text.h"
@@ -49,8 +48,9 @@ std::string answerLine(const std::string& body) {
 
 } // namespace
 
-HttpGateway::HttpGateway(std::wstring url, std::string caDer)
-    : url_(std::move(url)), caDer_(std::move(caDer)), store_(HistoryStore::defaultFolder()) {}
+HttpGateway::HttpGateway(std::wstring url, std::string caDer, HistoryBacklog& backlog)
+    : url_(std::move(url)), caDer_(std::move(caDer)), backlog_(backlog),
+      store_(HistoryStore::defaultFolder()) {}
 
 bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stages) {
     stages.enter(Connecting);
@@ -103,9 +103,9 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     GetLocalTime(&now);
     // The message has gone: a history that cannot be written now does not undo that; the
     // line is kept and written later.
-    Library::instance().backlog().record(store_, *own,
-                                         historyLine(now, Direction::Sent, *to, message.text) +
-                                             "  [" + answerLine(answer->body) + "]");
+    backlog_.record(store_, *own,
+                    historyLine(now, Direction::Sent, *to, message.text) + "  [" +
+                        answerLine(answer->body) + "]");
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "telvora/gateway.h"
+#include "telvora/history_backlog.h"
 #include "telvora/history_store.h"
 
 namespace telvora {
@@ -11,8 +12,9 @@ namespace telvora {
 class HttpGateway final : public Gateway {
   public:
     // url: the gateway's send address, as TELVORA.ini gives it (checked there); caDer: the
-    // only CA to trust for https (DER), or empty for the system's trusted roots.
-    HttpGateway(std::wstring url, std::string caDer);
+    // only CA to trust for https (DER), or empty for the system's trusted roots; backlog
+    // keeps the history lines that cannot be written at once.
+    HttpGateway(std::wstring url, std::string caDer, HistoryBacklog& backlog);
 
     std::wstring name() const override { return L"SMS gateway at " + url_; }
     bool send(const Message& message, const Proxy& proxy, Stages& stages) override;
@@ -22,6 +24,7 @@ class HttpGateway final : public Gateway {
   private:
     std::wstring url_;
     std::string caDer_;
+    HistoryBacklog& backlog_;
     HistoryStore store_;
 };
 

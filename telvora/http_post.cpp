@@ -19,6 +19,7 @@
 #include "telvora/http_post.h"
 #include "telvora/certificate_check.h"
 #include "telvora/curl_setup.h"
+#include "telvora/url.h"
 #include "telvora/secret.h"
 #include "win/text.h"
 
@@ -69,21 +70,13 @@ class HeaderList {
 
 // The host that the certificate must name: the address's host, without IPv6 brackets.
 std::wstring hostOf(const std::string& url, bool& secure) {
-    std::wstring host;
-    CURLU* parts = curl_url();
-    char* name = nullptr;
-    char* scheme = nullptr;
-    if (parts && curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parts, CURLUPART_HOST, &name, 0) == CURLUE_OK &&
-        curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
-        host = win::utf16FromUtf8(name);
-        if (host.size() > 2 && host.front() == L'[' && host.back() == L']')
-            host = host.substr(1, host.size() - 2);
-        secure = std::string_view(scheme) == "https";
-    }
-    curl_free(name);
-    curl_free(scheme);
-    curl_url_cleanup(parts);
+    auto parts = parseUrl(url);
+    if (!parts)
+        return L"";
+    std::wstring host = win::utf16FromUtf8(parts->host);
+    if (host.size() > 2 && host.front() == L'[' && host.back() == L']')
+        host = host.substr(1, host.size() - 2);
+    secure = parts->scheme == "https";
     return host;
 }
 
@@ -109,9 +102,8 @@ int beforeSending(void* data, char*, char*, int, int) {
             QueryContextAttributesW(static_cast<CtxtHandle*>(tls->internals),
                                     SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server) != SEC_E_OK)
             server = nullptr;
+        Certificate owned(server);
         exchange.problem = certificateProblem(server, exchange.host, exchange.request.caDer);
-        if (server)
-            CertFreeCertificateContext(server);
         if (!exchange.problem.empty())
             return CURL_PREREQFUNC_ABORT;
     }

@@ -4,46 +4,32 @@
 
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace telvora {
-namespace {
 
-Library* library = nullptr;
+ProxyTexts::ProxyTexts(std::pmr::memory_resource* memory)
+    : server(memory), user(memory), password(memory) {}
 
-bool running(int32_t status) {
-    return status == Connecting || status == LoggingIn || status == Working;
-}
-
-} // namespace
+ProxyTexts::ProxyTexts(const ProxyTexts& other, std::pmr::memory_resource* memory)
+    : server(other.server, memory), user(other.user, memory), password(other.password, memory) {}
 
 ProxyTexts::~ProxyTexts() {
     wipe(password);
 }
 
-Library& Library::instance() {
-    return *library;
-}
+Library::Library(std::wstring folder, std::pmr::memory_resource* memory)
+    : folder_(std::move(folder)), memory_(memory), proxy_(memory) {}
 
-bool Library::create() {
-    library = new (std::nothrow) Library();
-    return library != nullptr;
-}
-
-bool Library::exists() {
-    return library != nullptr;
-}
-
-void Library::destroy() {
-    delete library;
-    library = nullptr;
+bool Library::running() const {
+    int32_t now = status();
+    return now == Connecting || now == LoggingIn || now == Working;
 }
 
 bool Library::begin() {
     // Under the lock, so that a transaction that is just finishing is either still running
     // (and this one refused) or completely finished.
     win::ExclusiveHold hold(lock_);
-    if (running(status_.load(std::memory_order_relaxed)))
+    if (running())
         return false;
     status_.store(Connecting, std::memory_order_release);
     lastFailure_.clear();
@@ -83,9 +69,10 @@ void Library::setProxy(const char* server, const char* user, const char* passwor
 }
 
 ProxyTexts Library::proxy() const {
+    // The copy may fail for want of memory: the guard lets the lock go all the same, so the
+    // failing transaction can still finish and the caller can still set the proxy.
     win::SharedHold hold(lock_);
-    ProxyTexts copy = proxy_;
-    return copy;
+    return ProxyTexts(proxy_, memory_);
 }
 
 int32_t Library::historyLength() {
@@ -97,7 +84,7 @@ int32_t Library::historyLength() {
     return static_cast<int32_t>(std::min(handedOut_->size(), largest));
 }
 
-void Library::copyHistory(char* buffer) {
+void Library::copyHistory(char* buffer) noexcept {
     if (!buffer)
         return;
     std::shared_ptr<const std::string> history;

@@ -5,29 +5,40 @@
 #include "gateway/telvora.h"
 #include "telvora/history_backlog.h"
 
+#include <windows.h>
+
 #include <atomic>
 #include <memory>
+#include <memory_resource>
 #include <string>
 
 namespace telvora {
 
+// The three texts of TELVORA_SetProxy, as the library keeps them.
 struct ProxyTexts {
-    std::string server, user, password;
-    ProxyTexts() = default;
-    ProxyTexts(const ProxyTexts&) = default;
-    ProxyTexts& operator=(const ProxyTexts&) = default;
-    ~ProxyTexts();
+    std::pmr::string server, user, password;
+
+    explicit ProxyTexts(std::pmr::memory_resource* memory);
+    // A copy whose texts come from memory.
+    ProxyTexts(const ProxyTexts& other, std::pmr::memory_resource* memory);
+    ProxyTexts(ProxyTexts&&) = default;
+    ProxyTexts& operator=(const ProxyTexts&) = delete;
+    ~ProxyTexts(); // wipes the password
 };
 
 class Library {
   public:
-    // Made when the library is loaded and deleted when it is unloaded (see dllmain.cpp).
-    static Library& instance();
-    static bool create();
-    static void destroy();
-    static bool exists();
+    // folder: where TELVORA.ini is read from (the DLL's own folder, ending in a backslash;
+    // empty when it is unknown). memory: what the proxy texts are kept and copied in.
+    explicit Library(std::wstring folder,
+                     std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    const std::wstring& folder() const { return folder_; }
 
     int32_t status() const { return status_.load(std::memory_order_acquire); }
+    bool running() const;
 
     // Marks a transaction as started (status 1); false while another one runs.
     bool begin();
@@ -44,14 +55,15 @@ class Library {
     ProxyTexts proxy() const;
 
     int32_t historyLength();
-    void copyHistory(char* buffer);
+    // Writes the history whose length historyLength reported last, and a NUL.
+    void copyHistory(char* buffer) noexcept;
 
     // Lines of accepted messages that the history could not take yet.
     HistoryBacklog& backlog() { return backlog_; }
 
   private:
-    Library() = default;
-
+    const std::wstring folder_;
+    std::pmr::memory_resource* const memory_;
     std::atomic<int32_t> status_{Finished};
     mutable SRWLOCK lock_ = SRWLOCK_INIT;
     ProxyTexts proxy_;

@@ -58,8 +58,8 @@ Proxy::~Proxy() {
     wipe(password);
 }
 
-std::optional<Proxy> parseProxy(const std::string& server, const std::string& user,
-                                const std::string& password) {
+std::optional<Proxy> parseProxy(std::string_view server, std::string_view user,
+                                std::string_view password) {
     Proxy proxy;
     std::string_view text = trimmed(server);
     if (text.empty())

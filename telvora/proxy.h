@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace telvora {
 
@@ -22,7 +23,7 @@ struct Proxy {
 };
 
 // Nothing when the server text is malformed; an empty server text means no proxy.
-std::optional<Proxy> parseProxy(const std::string& server, const std::string& user,
-                                const std::string& password);
+std::optional<Proxy> parseProxy(std::string_view server, std::string_view user,
+                                std::string_view password);
 
 } // namespace telvora

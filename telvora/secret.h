@@ -8,15 +8,10 @@ namespace telvora {
 
 // Overwrites the text's bytes before it goes, so that a PIN or password does not linger in
 // freed memory (where a crash dump or a later allocation could show it).
-inline void wipe(std::string& secret) {
+template <typename Char, typename Traits, typename Allocator>
+void wipe(std::basic_string<Char, Traits, Allocator>& secret) {
     if (!secret.empty())
-        SecureZeroMemory(secret.data(), secret.size());
-    secret.clear();
-}
-
-inline void wipe(std::wstring& secret) {
-    if (!secret.empty())
-        SecureZeroMemory(secret.data(), secret.size() * sizeof(wchar_t));
+        SecureZeroMemory(secret.data(), secret.size() * sizeof(Char));
     secret.clear();
 }
 

@@ -15,12 +15,11 @@
 #include "telvora/gateway.h"
 #include "telvora/library.h"
 #include "telvora/progress.h"
-#include "telvora/stages.h"
 #include "telvora/secret.h"
+#include "telvora/stages.h"
+#include "win/unique_handle.h"
 
-#include <memory>
-
-extern "C" IMAGE_DOS_HEADER __ImageBase;
+#include <new>
 
 namespace telvora {
 namespace {
@@ -28,8 +27,7 @@ namespace {
 // No gateway or proxy keeps a transaction longer: the caller's buttons come back by then.
 constexpr ULONGLONG transactionMs = 30000;
 
-bool run(const Request& request, std::shared_ptr<const std::string>& fetched) {
-    Library& library = Library::instance();
+bool run(Library& library, const Request& request, std::shared_ptr<const std::string>& fetched) {
     ProgressBar bar(request.progressBar);
     bar.moveTo(0);
     // What an earlier transaction could not record goes first, whatever this one is.
@@ -42,7 +40,7 @@ bool run(const Request& request, std::shared_ptr<const std::string>& fetched) {
     if (!proxy || (request.kind != SendMessage && request.kind != FetchHistory))
         return false;
     // A configuration that is wrong fails every transaction (the about display says why).
-    auto gateway = chooseGateway().gateway;
+    auto gateway = chooseGateway(library.folder(), library.backlog()).gateway;
     if (!gateway)
         return false;
 
@@ -63,22 +61,22 @@ bool run(const Request& request, std::shared_ptr<const std::string>& fetched) {
     return true;
 }
 
-// Everything with a destructor lives and dies in here, before the thread ends below.
-void work(Request* request) {
-    std::shared_ptr<const std::string> fetched;
-    bool ok = false;
-    try {
-        ok = run(*request, fetched);
-    } catch (...) {
-        // Out of memory and the like: the transaction fails, the caller's process goes on.
-    }
-    delete request; // wipes the PIN
-    Library::instance().finish(ok ? Finished : Failed, std::move(fetched));
-}
+// What the worker thread is handed.
+struct Job {
+    Library& library;
+    std::unique_ptr<Request> request;
+    HMODULE self;
+};
 
-DWORD WINAPI workerThread(void* request) {
-    work(static_cast<Request*>(request));
-    FreeLibraryAndExitThread(reinterpret_cast<HMODULE>(&__ImageBase), 0);
+DWORD WINAPI workerThread(void* data) {
+    HMODULE self = nullptr;
+    {
+        // Everything with a destructor lives and dies in here, before the thread ends below.
+        std::unique_ptr<Job> job(static_cast<Job*>(data));
+        self = job->self;
+        carryOut(job->library, std::move(job->request));
+    }
+    FreeLibraryAndExitThread(self, 0);
 }
 
 } // namespace
@@ -87,28 +85,40 @@ Request::~Request() {
     wipe(pin);
 }
 
-void startTransaction(Request* request) {
-    std::unique_ptr<Request> owned(request);
-    owned->deadline = GetTickCount64() + transactionMs;
-    Library& library = Library::instance();
+void carryOut(Library& library, std::unique_ptr<Request> request) {
+    std::shared_ptr<const std::string> fetched;
+    bool ok = false;
+    try {
+        ok = run(library, *request, fetched);
+    } catch (...) {
+        // Out of memory and the like: the transaction fails, the caller's process goes on.
+    }
+    request.reset(); // wipes the PIN
+    library.finish(ok ? Finished : Failed, std::move(fetched));
+}
+
+void startTransaction(Library& library, std::unique_ptr<Request> request, HMODULE self) {
+    request->deadline = GetTickCount64() + transactionMs;
     if (!library.begin())
         return;
-
-    // The worker's own reference to the library, released by the worker as it ends.
-    HMODULE self = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                            reinterpret_cast<LPCWSTR>(&__ImageBase), &self)) {
+    auto job = std::unique_ptr<Job>(new (std::nothrow) Job{library, std::move(request), nullptr});
+    if (!job) {
         library.finish(Failed);
         return;
     }
-    HANDLE thread = CreateThread(nullptr, 0, workerThread, owned.get(), 0, nullptr);
+    // The worker's own reference to the module, released by the worker as it ends.
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(self),
+                            &job->self)) {
+        library.finish(Failed);
+        return;
+    }
+    win::Handle thread(CreateThread(nullptr, 0, workerThread, job.get(), 0, nullptr));
     if (!thread) {
-        FreeLibrary(self);
+        FreeLibrary(job->self);
         library.finish(Failed);
         return;
     }
-    owned.release(); // the worker's now
-    CloseHandle(thread);
+    job.release(); // the worker's now
 }
 
 } // namespace telvora

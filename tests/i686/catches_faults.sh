@@ -8,7 +8,8 @@ check=$1
 work=$2
 cc="i686-w64-mingw32-gcc-posix -O2"
 rm -rf "$work"
-mkdir -p "$work/src" "$work/good/sender" "$work/good/telvora" "$work/bad/sender" "$work/bad/telvora"
+mkdir -p "$work/src" "$work/good/sender" "$work/good/telvora" "$work/bad/sender" "$work/bad/telvora" \
+    "$work/stripped/telvora"
 cd "$work/src"
 
 # The library, its entry points stdcall (good) or cdecl (bad: the caller's stack is left
@@ -18,7 +19,9 @@ for kind in good bad; do
     [ $kind = bad ] && conv=__cdecl
     cat >$kind.c <<C
 static int stat;
-void $conv TELVORA_GETHistory(char* b) { b[0] = (char)stat; }
+__attribute__((noinline, noipa)) void $conv copy_history(char* b) { b[0] = (char)stat; }
+/* Ends in a jump to copy_history, which returns for it. */
+void $conv TELVORA_GETHistory(char* b) { copy_history(b); }
 int $conv TELVORA_GETHistoryLength(void) { return stat; }
 int $conv TELVORA_GETSendStat(void) { return stat; }
 void $conv TELVORA_Send(const char* a, const char* b, const char* c, const char* d, int k, void* p) { stat = a[0] + b[0] + c[0] + d[0] + k + (p != 0); }
@@ -30,6 +33,8 @@ printf 'LIBRARY TELVORA.dll\nEXPORTS\n%s\n' \
     "TELVORA_GETHistory @1" "TELVORA_GETHistoryLength @2" "TELVORA_GETSendStat @3" \
     "TELVORA_Send @4" "TELVORA_SetProxy @5" "TELVORA_About @6" >telvora.def
 $cc -shared -o ../good/telvora/TELVORA.dll good.c telvora.def -Wl,--enable-stdcall-fixup
+# The right library once more, stripped like the release (its tail jump has no names to go by).
+$cc -shared -s -o ../stripped/telvora/TELVORA.dll good.c telvora.def -Wl,--enable-stdcall-fixup
 # ...and in the faulty library, two entry points swapped their ordinals.
 sed -e 's/SetProxy @5/SetProxy @6/' -e 's/About @6/About @5/' telvora.def >swapped.def
 # The faulty one is stripped like the release, the right one keeps its symbols: the checks
@@ -73,12 +78,16 @@ $cc -o ../bad/sender/smsdesk.exe linked.c libordinals.a
 $cc -o ../bad/sender/smsdesk-compact.exe linked.c libnames.a
 i686-w64-mingw32-g++-posix -o ../bad/sender/needs-runtime.exe runtime.cpp
 
+cp -r ../good/sender "$work/stripped/"
+
 failed=0
-if ! out=$(bash "$check" "$work/good"); then
-    echo "the right build fails the checks:"
-    echo "$out"
-    failed=1
-fi
+for right in good stripped; do
+    if ! out=$(bash "$check" "$work/$right"); then
+        echo "the right build ($right) fails the checks:"
+        echo "$out"
+        failed=1
+    fi
+done
 
 out=$(bash "$check" "$work/bad") && { echo "the faulty build passes the checks"; failed=1; }
 expected=(

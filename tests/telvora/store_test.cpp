@@ -36,23 +36,52 @@ TEST(TelvoraStore, LivesInTheRoamingApplicationDataFolderUnlessTelvoraHomeIsSet)
     EXPECT_EQ(HistoryStore::defaultFolder(), home.path().wstring());
 }
 
-TEST(TelvoraStore, OnlyAnAccountNumberNamesAFileInTheFolder) {
+TEST(TelvoraStore, AnAccountNumberNamesAFileInTheFolder) {
     HistoryStore store(L"C:\\store");
     EXPECT_EQ(store.fileOf("+491701234567"), L"C:\\store\\history-+491701234567.txt");
     EXPECT_EQ(store.fileOf("01517654321"), L"C:\\store\\history-01517654321.txt");
-    for (const char* text : {"", "..\\..\\evil", "12/../34", "C:\\x", "4917:stream", "CON",
-                             "49+170", "+", "1 2", "123456789012345678901234567890123"}) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(store.fileOf(text), L"");
-    }
 }
 
-TEST(TelvoraStore, LineHoldsTimeDirectionNumberAndTextOnOneLine) {
-    EXPECT_EQ(telvora::historyLine(at(7, 5), Direction::Sent, "+4915176", "Hi\r\nthere\tyou"),
-              "2024-05-01 07:05:09, to +4915176, Hi  there you");
-    EXPECT_EQ(telvora::historyLine(at(23, 59), Direction::Received, "0170", ""),
-              "2024-05-01 23:59:09, from 0170, ");
+class TelvoraStoreNotAnAccount : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TelvoraStoreNotAnAccount, NamesNoFile) {
+    EXPECT_EQ(HistoryStore(L"C:\\store").fileOf(GetParam()), L"");
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, TelvoraStoreNotAnAccount,
+                         ::testing::Values("", "..\\..\\evil", "12/../34", "C:\\x", "4917:stream",
+                                           "CON", "49+170", "+", "1 2",
+                                           "123456789012345678901234567890123"));
+
+struct Line {
+    const char* name;
+    SYSTEMTIME when;
+    Direction direction;
+    const char* number;
+    const char* text;
+    const char* line;
+};
+
+class TelvoraStoreLine : public ::testing::TestWithParam<Line> {};
+
+TEST_P(TelvoraStoreLine, HoldsTimeDirectionNumberAndTextOnOneLine) {
+    const Line& c = GetParam();
+    EXPECT_EQ(telvora::historyLine(c.when, c.direction, c.number, c.text), c.line);
+}
+
+const Line historyLines[] = {
+    {"sent", at(7, 5), Direction::Sent, "+4915176", "Hi there",
+     "2024-05-01 07:05:09, to +4915176, Hi there"},
+    {"breaks_and_tabs_as_blanks", at(7, 5), Direction::Sent, "+4915176", "Hi\r\nthere\tyou",
+     "2024-05-01 07:05:09, to +4915176, Hi  there you"},
+    {"received_empty", at(23, 59), Direction::Received, "0170", "",
+     "2024-05-01 23:59:09, from 0170, "},
+    {"lone_line_feed", at(0, 0), Direction::Received, "0170", "a\nb",
+     "2024-05-01 00:00:09, from 0170, a b"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, TelvoraStoreLine, ::testing::ValuesIn(historyLines),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TelvoraStore, ReadGivesNewestFirstWithCrLfBetweenAndSkipsAnUnfinishedLine) {
     ScratchHome home;
@@ -67,27 +96,44 @@ TEST(TelvoraStore, ReadGivesNewestFirstWithCrLfBetweenAndSkipsAnUnfinishedLine) 
     ASSERT_TRUE(store.append("0170", "four"));
     ASSERT_TRUE(store.read("0170", history));
     EXPECT_EQ(history, "four\r\n\r\ntwo\r\none");
+}
 
-    // A line cut short (a crash, a copy) is neither shown nor glued to the next one, nor made
-    // a line of its own by it: it is closed with a bare LF, which no line of the history ends in.
+// A line cut short (a crash, a copy) is neither shown nor glued to the next one, nor made a
+// line of its own by it: it is closed with a bare LF, which no line of the history ends in.
+struct Fragment {
+    const char* name;
+    const char* bytes;
+    const char* historyAfter; // once the next line is written
+};
+
+class TelvoraStoreCutLine : public ::testing::TestWithParam<Fragment> {};
+
+TEST_P(TelvoraStoreCutLine, IsNotShownAndTheNextLineStandsAlone) {
+    ScratchHome home;
+    HistoryStore store(home.path().wstring());
     const auto file = home.path() / "history-0170.txt";
     const std::string whole = "one\r\ntwo\r\n\r\nfour\r\n";
-    for (const char* fragment : {"cut sh", "cut short\r"}) {
-        SCOPED_TRACE(fragment);
-        std::ofstream(file, std::ios::binary) << whole << fragment;
-        ASSERT_TRUE(store.read("0170", history));
-        EXPECT_EQ(history, "four\r\n\r\ntwo\r\none");
-        ASSERT_TRUE(store.append("0170", "five"));
-        ASSERT_TRUE(store.read("0170", history));
-        std::string bytes;
-        std::getline(std::ifstream(file, std::ios::binary), bytes, '\0');
-        EXPECT_EQ(bytes, whole + fragment + "\nfive\r\n");
-        // Only a fragment that lacked nothing but its LF was a whole line.
-        EXPECT_EQ(history, std::string(fragment) == "cut sh"
-                               ? "five\r\nfour\r\n\r\ntwo\r\none"
-                               : "five\r\ncut short\r\nfour\r\n\r\ntwo\r\none");
-    }
+    std::filesystem::create_directories(home.path());
+    std::ofstream(file, std::ios::binary) << whole << GetParam().bytes;
+    std::string history;
+    ASSERT_TRUE(store.read("0170", history));
+    EXPECT_EQ(history, "four\r\n\r\ntwo\r\none");
+    ASSERT_TRUE(store.append("0170", "five"));
+    ASSERT_TRUE(store.read("0170", history));
+    std::string bytes;
+    std::getline(std::ifstream(file, std::ios::binary), bytes, '\0');
+    EXPECT_EQ(bytes, whole + GetParam().bytes + "\nfive\r\n");
+    EXPECT_EQ(history, GetParam().historyAfter);
 }
+
+const Fragment fragments[] = {
+    {"cut_in_the_text", "cut sh", "five\r\nfour\r\n\r\ntwo\r\none"},
+    // Only a fragment that lacked nothing but its LF was a whole line.
+    {"cut_before_the_line_feed", "cut short\r", "five\r\ncut short\r\nfour\r\n\r\ntwo\r\none"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fragments, TelvoraStoreCutLine, ::testing::ValuesIn(fragments),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TelvoraStore, LongHistoriesAndLongLinesComeBackWhole) {
     // The store reads long files a piece at a time: lines across the pieces' borders, and one

@@ -3,6 +3,7 @@
 #include "tests/telvora/harness.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <vector>
 
 using namespace telvora_test;
@@ -161,29 +162,47 @@ const BadInput badInputs[] = {
     {"proxy malformed on a fetch", own, "1234", "", 1, "proxy.example"},
 };
 
-TEST_F(TelvoraTransaction, EachBadInputFailsTheTransactionAndDeliversNothing) {
-    for (const BadInput& c : badInputs) {
-        SCOPED_TRACE(c.name);
-        library.setProxy(c.proxy, "", "");
-        library.send(c.own, c.pin, c.destination, "never delivered", c.kind, nullptr);
-        EXPECT_EQ(library.waitForEnd(), -1);
-        EXPECT_TRUE(home.files().empty()) << "something was delivered";
-    }
+class TelvoraBadInput : public TelvoraTransaction,
+                        public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(TelvoraBadInput, FailsTheTransactionAndDeliversNothing) {
+    const BadInput& c = GetParam();
+    library.setProxy(c.proxy, "", "");
+    library.send(c.own, c.pin, c.destination, "never delivered", c.kind, nullptr);
+    EXPECT_EQ(library.waitForEnd(), -1);
+    EXPECT_TRUE(home.files().empty()) << "something was delivered";
 }
 
-TEST_F(TelvoraTransaction, WellFormedProxiesAreAccepted) {
-    const char* proxies[][3] = {
-        {"proxy.example:8080", "user", "password"},
-        {" 10.0.0.1:3128 ", "", ""},
-        {"[::1]:3128", "", "password without a user"},
-    };
-    for (auto& proxy : proxies) {
-        SCOPED_TRACE(proxy[0]);
-        library.setProxy(proxy[0], proxy[1], proxy[2]);
-        library.send(own, "1234", destination, "through a proxy", 0, nullptr);
-        EXPECT_EQ(library.waitForEnd(), 0);
-    }
+INSTANTIATE_TEST_SUITE_P(Inputs, TelvoraBadInput, ::testing::ValuesIn(badInputs),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+struct GoodProxy {
+    const char* name;
+    const char* server;
+    const char* user;
+    const char* password;
+};
+
+class TelvoraGoodProxy : public TelvoraTransaction,
+                         public ::testing::WithParamInterface<GoodProxy> {};
+
+TEST_P(TelvoraGoodProxy, IsAccepted) {
+    library.setProxy(GetParam().server, GetParam().user, GetParam().password);
+    library.send(own, "1234", destination, "through a proxy", 0, nullptr);
+    EXPECT_EQ(library.waitForEnd(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Proxies, TelvoraGoodProxy,
+    ::testing::Values(GoodProxy{"name_and_user", "proxy.example:8080", "user", "password"},
+                      GoodProxy{"address_between_blanks", " 10.0.0.1:3128 ", "", ""},
+                      GoodProxy{"ipv6_password_without_a_user", "[::1]:3128", "",
+                                "password without a user"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TelvoraTransaction, ProxyTextsAreCopiedNotKept) {
     // The caller's texts live only for the call: change them before the transaction reads them.
@@ -228,19 +247,20 @@ TEST_F(TelvoraTransaction, RepeatedLoadsAndTransactionsLeakNoHandles) {
     EXPECT_LE(after, before);
 }
 
-TEST(TelvoraProcessEnd, EndingTheProcessInEachStageIsClean) {
+class TelvoraProcessEnd : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(TelvoraProcessEnd, EndingTheProcessInTheStageIsClean) {
     ScratchHome home;
-    for (int32_t stage : {1, 2, 3}) {
-        SCOPED_TRACE(stage);
-        HANDLE client =
-            start(besideMe(L"telvora_client.exe"), L"exit-at " + std::to_wstring(stage));
-        ASSERT_NE(client, nullptr);
-        // 7: the client's own exit; a crash or a hang at exit shows as another code.
-        EXPECT_EQ(finish(client), 7u);
-    }
+    HANDLE client =
+        start(besideMe(L"telvora_client.exe"), L"exit-at " + std::to_wstring(GetParam()));
+    ASSERT_NE(client, nullptr);
+    // 7: the client's own exit; a crash or a hang at exit shows as another code.
+    EXPECT_EQ(finish(client), 7u);
     // Whatever the store holds is whole lines.
     for (auto& [path, bytes] : home.files())
         EXPECT_TRUE(bytes.empty() || bytes.ends_with("\r\n")) << path;
 }
+
+INSTANTIATE_TEST_SUITE_P(Stages, TelvoraProcessEnd, ::testing::Values(1, 2, 3));
 
 } // namespace

@@ -1,8 +1,8 @@
-// The six entry points (ordinals in gateway/telvora.def). They only hand over to the parts of
-// the library; no exception leaves them, since the caller's code cannot catch ours.
+// The six entry points (ordinals in gateway/telvora.def). They only hand over to the library;
+// no exception leaves them, since the caller's code cannot catch ours.
 #include "gateway/telvora.h"
 #include "telvora/about.h"
-#include "telvora/library.h"
+#include "telvora/dll/this_library.h"
 #include "telvora/transaction.h"
 
 #include <new>
@@ -18,18 +18,13 @@ extern "C" {
 
 // Writes the history whose length TELVORA_GETHistoryLength reported last (just a NUL when it
 // was never asked): never more than that length + 1 bytes.
-// (The try also keeps the compiler from ending this function in a jump to the copy: each entry
-// point returns with its own "ret", as a check of the i686 build expects.)
 void WINAPI TELVORA_GETHistory(char* buffer) {
-    try {
-        telvora::Library::instance().copyHistory(buffer);
-    } catch (...) {
-    }
+    telvora::dll::library().copyHistory(buffer);
 }
 
 int32_t WINAPI TELVORA_GETHistoryLength() {
     try {
-        return telvora::Library::instance().historyLength();
+        return telvora::dll::library().historyLength();
     } catch (...) {
         return 0;
     }
@@ -37,31 +32,29 @@ int32_t WINAPI TELVORA_GETHistoryLength() {
 
 // Called on every poll tick: one atomic read, no lock.
 int32_t WINAPI TELVORA_GETSendStat() {
-    return telvora::Library::instance().status();
+    return telvora::dll::library().status();
 }
 
 void WINAPI TELVORA_Send(const char* ownNumber, const char* pin, const char* destination,
                          const char* message, int32_t requestKind, HWND progressBar) {
-    auto* request = new (std::nothrow) telvora::Request();
-    if (!request)
-        return;
     try {
+        auto request = std::make_unique<telvora::Request>();
         request->ownNumber = text(ownNumber);
         request->pin = text(pin);
         request->destination = text(destination);
         request->text = text(message);
+        request->kind = requestKind;
+        request->progressBar = progressBar;
+        telvora::startTransaction(telvora::dll::library(), std::move(request),
+                                  telvora::dll::module());
     } catch (...) {
-        delete request;
-        return;
+        // Out of memory before the transaction began: nothing changes.
     }
-    request->kind = requestKind;
-    request->progressBar = progressBar;
-    telvora::startTransaction(request);
 }
 
 void WINAPI TELVORA_SetProxy(const char* server, const char* user, const char* password) {
     try {
-        telvora::Library::instance().setProxy(text(server), text(user), text(password));
+        telvora::dll::library().setProxy(text(server), text(user), text(password));
     } catch (...) {
         // The previous settings stay.
     }
@@ -69,7 +62,7 @@ void WINAPI TELVORA_SetProxy(const char* server, const char* user, const char* p
 
 void WINAPI TELVORA_About() {
     try {
-        telvora::showAbout();
+        telvora::showAbout(telvora::dll::module(), telvora::dll::library());
     } catch (...) {
     }
 }

@@ -1,0 +1,12 @@
+// The about dialog's template (resources/telvora_about.rc) and its controls, as about.cpp and
+// the template both name them.
+#pragma once
+
+#define IDD_TELVORA_ABOUT 100
+
+#define IDC_ABOUT_LIBRARY 101
+#define IDC_ABOUT_VERSION 102
+#define IDC_ABOUT_GATEWAY 103
+#define IDC_ABOUT_PROBLEM 104 // what is wrong with TELVORA.ini
+#define IDC_ABOUT_FAILURE 105 // why the last transaction failed
+#define IDC_ABOUT_BEHIND 106  // history lines not recorded yet

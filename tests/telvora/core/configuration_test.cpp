@@ -1,0 +1,198 @@
+// TELVORA.ini: the strict reader that names the line of every problem, the CA file that it
+// names, and the gateway that a configuration chooses.
+#include "telvora/configuration.h"
+#include "telvora/gateway.h"
+#include "telvora/history_backlog.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::optional<std::string> ini; // nothing: no file
+    std::wstring problem;           // the start of what is wrong; empty: nothing
+    std::wstring gateway;           // the gateway's name when nothing is wrong
+};
+
+// A folder of its own, with or without a TELVORA.ini, removed afterwards.
+class ConfigurationFolder {
+  public:
+    explicit ConfigurationFolder(const std::optional<std::string>& ini) {
+        static int count = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("telvora-configuration-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(++count));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+        if (ini)
+            std::ofstream(path_ / L"TELVORA.ini", std::ios::binary) << *ini;
+    }
+    ~ConfigurationFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    void add(const wchar_t* name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    // As the library names its own folder: ending in a backslash.
+    std::wstring folder() const { return path_.wstring() + L"\\"; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+class Configuration : public ::testing::TestWithParam<Case> {};
+
+// A file that is wrong leaves no gateway to send through (every transaction fails) and says
+// what is wrong; otherwise the file chooses the gateway.
+TEST_P(Configuration, ChoosesTheGatewayOrSaysWhatIsWrong) {
+    const Case& c = GetParam();
+    ConfigurationFolder folder(c.ini);
+    folder.add(L"not-a-certificate.pem", "-----BEGIN CERTIFICATE-----\nnot base64\n");
+    telvora::HistoryBacklog backlog;
+    telvora::GatewayChoice choice = telvora::chooseGateway(folder.folder(), backlog);
+    if (c.problem.empty()) {
+        EXPECT_EQ(choice.problem, L"");
+        ASSERT_NE(choice.gateway, nullptr);
+        EXPECT_EQ(choice.gateway->name(), c.gateway);
+    } else {
+        EXPECT_EQ(choice.gateway, nullptr);
+        EXPECT_TRUE(choice.problem.starts_with(c.problem))
+            << std::string(choice.problem.begin(), choice.problem.end());
+    }
+}
+
+const Case cases[] = {
+    {"no_file", std::nullopt, L"", L"embedded gateway"},
+    {"empty_file", "", L"", L"embedded gateway"},
+    {"no_url", "; nothing yet\r\n[gateway]\r\n[other]\r\nx=1\r\n", L"", L"embedded gateway"},
+    {"url", "[gateway]\r\nurl = http://a/b\r\n", L"", L"SMS gateway at http://a/b"},
+    // Section and key in any case, blanks and tabs around, a byte order mark, LF only.
+    {"url_as_people_write_it",
+     "\xEF\xBB\xBF[Gateway]\n\t URL = https://sms.example.net/cgi-bin/sendsms  \n", L"",
+     L"SMS gateway at https://sms.example.net/cgi-bin/sendsms"},
+    {"comments", "# a\n; b\n[gateway]\n; url = http://not/this\nurl=http://a:13013/x\n", L"",
+     L"SMS gateway at http://a:13013/x"},
+    {"other_sections_left_alone", "[other]\nulr = anything\n[gateway]\nurl = http://a/b\n", L"",
+     L"SMS gateway at http://a/b"},
+    {"utf8_host",
+     "[gateway]\r\nurl = http://b\xC3\xBC"
+     "cher.example/s\r\n",
+     L"", L"SMS gateway at http://b\u00fccher.example/s"},
+    {"not_key_value", "[gateway]\r\nurl http://a/b\r\n",
+     L"TELVORA.ini, line 2: expected key = value", L""},
+    {"unknown_setting", "[gateway]\r\nulr = http://a/b\r\n",
+     L"TELVORA.ini, line 2: unknown setting \"ulr\"", L""},
+    {"not_http", "[gateway]\r\nurl = ftp://a/b\r\n",
+     L"TELVORA.ini, line 2: url must start with http:// or https://", L""},
+    // Not an address, or one without a server: either way the line is named.
+    {"no_server", "[gateway]\r\nurl = http:///b\r\n", L"TELVORA.ini, line 2: url names no server",
+     L""},
+    {"not_an_address", "[gateway]\r\nurl = http://a b/c\r\n",
+     L"TELVORA.ini, line 2: url is not an address", L""},
+    {"credentials_in_the_address", "\n[gateway]\nurl = http://u:p@a/b\n",
+     L"TELVORA.ini, line 3: url must not hold a user name or password", L""},
+    {"user_in_the_address", "[gateway]\nurl = https://u@a/b\n",
+     L"TELVORA.ini, line 2: url must not hold a user name or password", L""},
+    {"empty_url", "[gateway]\r\nurl =\r\n", L"TELVORA.ini, line 2: url is empty", L""},
+    {"url_not_utf8", "[gateway]\r\nurl = http://\xFF/\r\n",
+     L"TELVORA.ini, line 2: url is not UTF-8 text", L""},
+    {"url_twice", "[gateway]\r\nurl = http://a/b\r\nurl = http://c/d\r\n",
+     L"TELVORA.ini, line 3: url is given twice", L""},
+    {"unclosed_section", "[gateway\r\n", L"TELVORA.ini, line 1: a section name must end with ]",
+     L""},
+    // The CA for https: a file that cannot be used fails every send, whatever the url.
+    {"ca_file_missing", "[gateway]\r\nurl = https://a/b\r\nca = no-such-ca.pem\r\n",
+     L"TELVORA.ini, line 3: the ca file no-such-ca.pem cannot be read", L""},
+    {"ca_file_that_is_no_certificate", "[gateway]\r\nca = TELVORA.ini\r\nurl = https://a/b\r\n",
+     L"TELVORA.ini, line 2: the ca file TELVORA.ini holds no certificate", L""},
+    {"ca_file_with_a_broken_certificate",
+     "[gateway]\r\nca = not-a-certificate.pem\r\nurl = https://a/b\r\n",
+     L"TELVORA.ini, line 2: the ca file not-a-certificate.pem holds no certificate", L""},
+    {"empty_ca", "[gateway]\r\nurl = https://a/b\r\nca =\r\n", L"TELVORA.ini, line 3: ca is empty",
+     L""},
+    {"ca_not_utf8", "[gateway]\r\nca = \xC3\r\n", L"TELVORA.ini, line 2: ca is not UTF-8 text",
+     L""},
+    {"ca_twice", "[gateway]\r\nca = a.pem\r\nca = b.pem\r\n",
+     L"TELVORA.ini, line 3: ca is given twice", L""},
+    {"too_big", std::string(64 * 1024 + 1, ';'), L"TELVORA.ini is too big to be a configuration",
+     L""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, Configuration, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A CA certificate of no use but this test's (no key kept anywhere).
+const char caPem[] = "-----BEGIN CERTIFICATE-----\n"
+                     "MIIBijCCATGgAwIBAgIUKIY0ziKS3u4Gq8TDY8a5PZ1EHbIwCgYIKoZIzj0EAwIw\n"
+                     "GjEYMBYGA1UEAwwPdGVsdm9yYS10ZXN0LWNhMCAXDTI2MTIxNTEzNTMwM1oYDzIx\n"
+                     "MjYxMTIxMTM1MzAzWjAaMRgwFgYDVQQDDA90ZWx2b3JhLXRlc3QtY2EwWTATBgcq\n"
+                     "hkjOPQIBBggqhkjOPQMBBwNCAAQPAP7nkqAucaRm1O1pnj/2/Kdi6mXT21nWsL4L\n"
+                     "hyVmlL9bxcy/Q0vezVch+Gy6ggWIOlkCw/D21CMgixJuu2q/o1MwUTAdBgNVHQ4E\n"
+                     "FgQU3DDOmGAuEZSqIr1UdNrQCanrRWowHwYDVR0jBBgwFoAU3DDOmGAuEZSqIr1U\n"
+                     "dNrQCanrRWowDwYDVR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNHADBEAiAUJ6Tn\n"
+                     "aOLT/lUaC8/wGnqPlhViOkzEyIiziPQ/7tyjvQIgHKH9h01pc/MfZ8zYmBAND+tZ\n"
+                     "tO0zQycgWlRhq7Qf3hM=\n"
+                     "-----END CERTIFICATE-----\n";
+
+// The certificate's DER bytes, as the system decodes them from the PEM.
+std::string derOf(const std::string& pem) {
+    DWORD size = 0;
+    CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
+                         nullptr, &size, nullptr, nullptr);
+    std::string der(size, '\0');
+    CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
+                         reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr);
+    return der;
+}
+
+struct CaFile {
+    const char* name;
+    const wchar_t* file;
+    bool pem;
+    bool absolute; // named with its whole path
+};
+
+class ConfigurationCa : public ::testing::TestWithParam<CaFile> {};
+
+// PEM or DER, named relative to the library's folder or with its whole path: the certificate
+// is read, as DER, for the https check.
+TEST_P(ConfigurationCa, IsReadAsTheCertificateToTrust) {
+    const CaFile& c = GetParam();
+    const std::string der = derOf(caPem);
+    ASSERT_FALSE(der.empty());
+    ConfigurationFolder folder(std::nullopt);
+    folder.add(c.file, c.pem ? std::string(caPem) : der);
+    std::wstring name = c.absolute ? folder.folder() + c.file : c.file;
+    folder.add(L"TELVORA.ini", "[gateway]\r\nurl = https://a/b\r\nca = " +
+                                   std::string(name.begin(), name.end()) + "\r\n");
+    telvora::Configuration config = telvora::readConfiguration(folder.folder());
+    EXPECT_EQ(config.problem, L"");
+    EXPECT_EQ(config.gatewayUrl, L"https://a/b");
+    EXPECT_EQ(config.caFile, name);
+    EXPECT_EQ(config.caLine, 3u);
+    EXPECT_TRUE(config.caDer == der) << "not the certificate's DER bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ConfigurationCa,
+                         ::testing::Values(CaFile{"pem", L"ca.pem", true, false},
+                                           CaFile{"der", L"ca.cer", false, false},
+                                           CaFile{"whole_path", L"ca.pem", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigurationFolderUnknown, FailsEveryTransactionSayingSo) {
+    telvora::HistoryBacklog backlog;
+    telvora::GatewayChoice choice = telvora::chooseGateway(L"", backlog);
+    EXPECT_EQ(choice.gateway, nullptr);
+    EXPECT_EQ(choice.problem, L"the library's folder is unknown");
+}
+
+} // namespace
