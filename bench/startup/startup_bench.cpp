@@ -1,6 +1,7 @@
-// Start-up time: from process start until the main window is shown and idle, for smsdesk and
-// smsdesk-compact (with the fake TELVORA.dll beside them), for each one's main window written
-// by hand in plain Win32 (bench/yardsticks), and for a bare window. The programs take turns
+// Start-up time: from process start until the main window is shown and idle, for smsdesk,
+// smsdesk-linked and smsdesk-compact (with this build's TELVORA.dll beside them, as they ship),
+// for each one's main window written by hand in plain Win32 (bench/yardsticks), and for a bare
+// window. The programs take turns
 // (A B C A B C ...), so that whatever else loads the machine falls on all of them alike;
 // prints the medians, their ratios and the median of each turn's ratio, and the i686
 // release's sizes against the yardsticks'.
@@ -75,6 +76,8 @@ void printSizes() {
     const Pair pairs[] = {
         {"smsdesk.exe", L"\\sender\\smsdesk.exe", "sender_by_hand.exe",
          L"\\bench\\yardsticks\\sender_by_hand.exe"},
+        {"smsdesk-linked.exe", L"\\sender\\smsdesk-linked.exe", "sender_by_hand.exe",
+         L"\\bench\\yardsticks\\sender_by_hand.exe"},
         {"smsdesk-compact.exe", L"\\compact\\smsdesk-compact.exe", "compact_by_hand.exe",
          L"\\bench\\yardsticks\\compact_by_hand.exe"},
     };
@@ -109,10 +112,15 @@ int main(int argc, char** argv) {
          L"Telvora 1.4 -Linking Explicitly example by ",
          1,
          {}},
+        {"smsdesk-linked",
+         scratch.copy(LINKED_PATH),
+         L"Telvora 1.4 -Linking Explicitly example by ",
+         1,
+         {}},
         {"compact by hand", scratch.copy(COMPACT_BY_HAND_PATH), L"TELVORA v1.4  [", -1, {}},
-        {"smsdesk-compact", scratch.copy(COMPACT_PATH), L"TELVORA v1.4  [", 3, {}},
+        {"smsdesk-compact", scratch.copy(COMPACT_PATH), L"TELVORA v1.4  [", 4, {}},
     };
-    scratch.copy(FAKE_PATH, L"TELVORA.dll");
+    scratch.copy(TELVORA_PATH, L"TELVORA.dll");
 
     // Warm Wine's caches and the files before counting.
     for (int i = 0; i < 2; ++i)

@@ -8,6 +8,7 @@
 //                                      default the one this build makes)
 // Run it under scripts/with-wine.sh (bench/startup/run.sh does, on both builds).
 #include "bench/bench_clock.h"
+#include "bench/yardsticks/sender_by_hand.h"
 #include "sender/Unit1.h"
 #include "sender/Unit2.h"
 #include "sender/sender_look.h"
@@ -92,6 +93,19 @@ void libraryParts(const std::wstring& library) {
     report("library", "  TELVORA.dll itself, its imports in already", now() - t);
 }
 
+// Of the library itself, what mapping it costs (without its start-up or DllMain); and a small
+// library of ours, the fake one the tests use, for comparison.
+void libraryMapped(const std::wstring& library) {
+    for (const std::string& name : importsOf(library))
+        LoadLibraryA(name.c_str());
+    double t = now();
+    LoadLibraryExW(library.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    report("library", "  of which mapping it, without its start-up", now() - t);
+    t = now();
+    LoadLibraryW(besideMe(L"fake_telvora.dll").c_str());
+    report("library", "a small library of ours (the tests' fake), for comparison", now() - t);
+}
+
 // The idle point that the start-up benchmark waits for: nothing left in the queue.
 void pumpUntilIdle() {
     MSG msg;
@@ -139,6 +153,18 @@ void sender(const char* mode, const std::wstring& library, bool preloaded, bool 
     form1.reset();
 }
 
+// The yardstick's start-up, the same way: its window (class, font, controls), then shown.
+void byHand() {
+    double t = now();
+    sender_by_hand::makeMainWindow();
+    report("by hand", "main window with its controls (common controls, window class)", now() - t);
+    t = now();
+    by_hand::show();
+    pumpUntilIdle();
+    report("by hand", "show the main window until idle", now() - t);
+    DestroyWindow(by_hand::window);
+}
+
 struct Step {
     std::string name;
     std::vector<double> ms;
@@ -150,13 +176,15 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-const char* const kModes[] = {"library-whole", "library-parts", "sender", "sender-preloaded",
-                              "sender-bare-form2"};
+const char* const kModes[] = {"by-hand",           "sender",        "sender-preloaded",
+                              "sender-bare-form2", "library-whole", "library-parts",
+                              "library-mapped"};
 
 int measure(int runs, const std::wstring& library) {
     driver::Scratch scratch(L"startup_phases");
     std::wstring self = scratch.copy(besideMe(L"startup_phases.exe"));
     std::wstring copied = scratch.copy(library, L"TELVORA.dll");
+    scratch.copy(FAKE_PATH, L"fake_telvora.dll");
     std::wstring resultsFile = scratch.file(L"steps.txt");
     std::printf("start-up steps of smsdesk, timed inside the process (library: %ls)\n",
                 library.c_str());
@@ -212,10 +240,14 @@ int wmain(int argc, wchar_t** argv) {
             libraryWhole(library);
         else if (mode == L"library-parts")
             libraryParts(library);
+        else if (mode == L"library-mapped")
+            libraryMapped(library);
         else if (mode == L"sender")
             sender("sender", library, false, false);
         else if (mode == L"sender-preloaded")
             sender("sender, library loaded before", library, true, false);
+        else if (mode == L"by-hand")
+            byHand();
         else if (mode == L"sender-bare-form2")
             sender("sender, Form2 without controls", library, true, true);
         std::fclose(results);
