@@ -1,6 +1,8 @@
-// Start-up time: from process start until the main window is shown and idle, for smsdesk and
-// smsdesk-compact (with the fake TELVORA.dll beside them), for each one's main window written
-// by hand in plain Win32 (bench/yardsticks), and for a bare window. The programs take turns
+// Start-up time: from process start until the main window is shown and idle, for smsdesk,
+// smsdesk-linked and smsdesk-compact (with this build's TELVORA.dll beside them, as they ship),
+// for each one's main window written by hand in plain Win32 (bench/yardsticks), for smsdesk's
+// whole start-up sequence written by hand (main window, library, hidden proxy window), and for
+// a bare window. The programs take turns
 // (A B C A B C ...), so that whatever else loads the machine falls on all of them alike;
 // prints the medians, their ratios and the median of each turn's ratio, and the i686
 // release's sizes against the yardsticks'.
@@ -63,6 +65,7 @@ struct Program {
     std::wstring caption;
     int yardstick; // index of the program it is measured against; -1: none
     std::vector<double> times;
+    int sequence = -1; // index of the same start-up sequence written by hand; -1: none
 };
 
 void printSizes() {
@@ -74,6 +77,8 @@ void printSizes() {
     };
     const Pair pairs[] = {
         {"smsdesk.exe", L"\\sender\\smsdesk.exe", "sender_by_hand.exe",
+         L"\\bench\\yardsticks\\sender_by_hand.exe"},
+        {"smsdesk-linked.exe", L"\\sender\\smsdesk-linked.exe", "sender_by_hand.exe",
          L"\\bench\\yardsticks\\sender_by_hand.exe"},
         {"smsdesk-compact.exe", L"\\compact\\smsdesk-compact.exe", "compact_by_hand.exe",
          L"\\bench\\yardsticks\\compact_by_hand.exe"},
@@ -104,15 +109,27 @@ int main(int argc, char** argv) {
          L"Telvora 1.4 -Linking Explicitly example by ",
          -1,
          {}},
+        {"sequence by hand",
+         scratch.copy(SEQUENCE_BY_HAND_PATH),
+         L"Telvora 1.4 -Linking Explicitly example by ",
+         -1,
+         {}},
         {"smsdesk",
          scratch.copy(SMSDESK_PATH),
          L"Telvora 1.4 -Linking Explicitly example by ",
          1,
-         {}},
+         {},
+         2},
+        {"smsdesk-linked",
+         scratch.copy(LINKED_PATH),
+         L"Telvora 1.4 -Linking Explicitly example by ",
+         1,
+         {},
+         2},
         {"compact by hand", scratch.copy(COMPACT_BY_HAND_PATH), L"TELVORA v1.4  [", -1, {}},
-        {"smsdesk-compact", scratch.copy(COMPACT_PATH), L"TELVORA v1.4  [", 3, {}},
+        {"smsdesk-compact", scratch.copy(COMPACT_PATH), L"TELVORA v1.4  [", 5, {}},
     };
-    scratch.copy(FAKE_PATH, L"TELVORA.dll");
+    scratch.copy(TELVORA_PATH, L"TELVORA.dll");
 
     // Warm Wine's caches and the files before counting.
     for (int i = 0; i < 2; ++i)
@@ -147,6 +164,15 @@ int main(int argc, char** argv) {
             std::printf("   %5.2f x by hand, median of the turns' ratios %5.2f (target: at most "
                         "1.05)",
                         m / median(hand.times), median(ratios));
+        }
+        if (p.sequence >= 0) {
+            const Program& hand = programs[static_cast<size_t>(p.sequence)];
+            std::vector<double> ratios;
+            for (size_t i = 0; i < p.times.size(); ++i)
+                ratios.push_back(p.times[i] / hand.times[i]);
+            std::printf("\n  %-16s %7s      %5.2f x its whole sequence by hand, median of the "
+                        "turns' ratios %5.2f",
+                        "", "", m / median(hand.times), median(ratios));
         }
         std::printf("\n");
     }

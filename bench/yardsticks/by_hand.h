@@ -144,12 +144,17 @@ inline void makeWindow(const wchar_t* caption, DWORD style, POINT at, Box client
                              GetModuleHandleW(nullptr), nullptr);
 }
 
-// Shows the window with the focus in its first control and runs the loop.
-inline int run() {
+// Shows the window with the focus in its first control; the hints follow once it is idle.
+inline void show() {
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     SetFocus(GetNextDlgTabItem(window, nullptr, FALSE));
     SetTimer(window, 1, USER_TIMER_MINIMUM, nullptr);
+}
+
+// Shows the window and runs the loop.
+inline int run() {
+    show();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (IsDialogMessageW(window, &msg))
