@@ -2,6 +2,8 @@
 # builds, through scripts/dist.sh): smsdesk-VERSION-ARCH.zip holds, with no folder around
 # them, the three programs, TELVORA.dll, and the two texts for Windows users (CRLF line ends):
 # README.txt and TELVORA.ini.example.
+# Packing takes the build as it is (make dist builds first): it does not build.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS smsdesk smsdesk-linked smsdesk-compact RUNTIME DESTINATION .)
 # The library alone, without its import library.
 install(FILES $<TARGET_FILE:telvora> DESTINATION .)
