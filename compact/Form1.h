@@ -2,7 +2,7 @@
 // commands and the two one-second status polls. Closing it ends the program.
 #pragma once
 
-#include "gateway/telvora.h"
+#include "client/transaction_poller.h"
 #include "ui/button.h"
 #include "ui/edit.h"
 #include "ui/form.h"
@@ -10,6 +10,10 @@
 #include "ui/label.h"
 #include "ui/progress_bar.h"
 #include "ui/timer.h"
+
+#include <optional>
+
+namespace compact {
 
 class TForm1 : public ui::Form {
   public:
@@ -41,10 +45,9 @@ class TForm1 : public ui::Form {
     void Form_QueryUnload(bool& cancel, UnloadMode mode);
 
   private:
-    void startTransaction(telvora::RequestKind kind, ui::Timer& poll);
-    void showStage(int32_t status, const wchar_t* workingText);
-    void finish(ui::Timer& poll, const wchar_t* statusText);
-    void fetchHistory();
+    std::optional<client::TransactionPoller> transactions_;
 };
 
 extern ui::FormInstance<TForm1> Form1;
+
+} // namespace compact

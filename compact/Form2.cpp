@@ -3,6 +3,8 @@
 #include "compact/Form1.h"
 #include "compact/compact_look.h"
 
+namespace compact {
+
 ui::FormInstance<TForm2> Form2;
 
 namespace {
@@ -52,3 +54,5 @@ TForm2::TForm2()
 void TForm2::Command1_Click() {
     hide();
 }
+
+} // namespace compact

@@ -9,6 +9,8 @@
 #include "ui/form_instance.h"
 #include "ui/label.h"
 
+namespace compact {
+
 class TForm2 : public ui::Form {
   public:
     TForm2();
@@ -26,3 +28,5 @@ class TForm2 : public ui::Form {
 };
 
 extern ui::FormInstance<TForm2> Form2;
+
+} // namespace compact

@@ -3,18 +3,18 @@
 #include "compact/Form1.h"
 #include "compact/compact_look.h"
 #include "ui/application.h"
-#include "ui/error_box.h"
+#include "compact/error_box.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ui::Application& app = ui::Application::instance();
     app.title = kApplicationTitle;
-    app.onException = ui::showErrorAndEnd;
+    app.onException = compact::showErrorAndEnd;
     try {
         app.initialize();
-        Form1->show();
+        compact::Form1->show();
         // Ends when no window is left: the main window has closed.
         return app.run();
     } catch (...) {
-        ui::showErrorAndEnd(std::current_exception());
+        compact::showErrorAndEnd(std::current_exception());
     }
 }

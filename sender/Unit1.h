@@ -2,13 +2,17 @@
 // commands. Closing it ends the program.
 #pragma once
 
-#include "gateway/telvora.h"
+#include "client/transaction_poller.h"
 #include "ui/button.h"
 #include "ui/edit.h"
 #include "ui/form.h"
 #include "ui/label.h"
 #include "ui/progress_bar.h"
 #include "ui/timer.h"
+
+#include <optional>
+
+namespace sender {
 
 class TForm1 : public ui::Form {
   public:
@@ -40,10 +44,9 @@ class TForm1 : public ui::Form {
     void Timer2Timer();      // the history poll
 
   private:
-    void startTransaction(telvora::RequestKind kind, ui::Timer& poll);
-    void poll(ui::Timer& timer, const wchar_t* workingText, bool fetchesHistory);
-    bool fetchHistory();
-    void finish(ui::Timer& timer, const wchar_t* statusText);
+    std::optional<client::TransactionPoller> transactions_;
 };
 
 extern TForm1* Form1;
+
+} // namespace sender

@@ -2,6 +2,8 @@
 
 #include "sender/sender_look.h"
 
+namespace sender {
+
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(ui::Form& owner)
@@ -34,3 +36,5 @@ TForm2::TForm2(ui::Form& owner)
 void TForm2::Button1Click() {
     Form2->close();
 }
+
+} // namespace sender

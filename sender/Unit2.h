@@ -7,6 +7,8 @@
 #include "ui/label.h"
 #include "ui/labeled_edit.h"
 
+namespace sender {
+
 class TForm2 : public ui::Form {
   public:
     explicit TForm2(ui::Form& owner);
@@ -21,3 +23,5 @@ class TForm2 : public ui::Form {
 };
 
 extern TForm2* Form2;
+
+} // namespace sender

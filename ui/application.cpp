@@ -6,7 +6,6 @@
 #include <commctrl.h>
 
 namespace ui {
-
 Application& Application::instance() {
     static Application app;
     return app;

@@ -16,6 +16,8 @@
 #include <random>
 #include <vector>
 
+using compact::Form1;
+
 using clock_type = std::chrono::steady_clock;
 
 namespace {

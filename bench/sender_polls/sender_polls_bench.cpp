@@ -18,6 +18,11 @@
 #include <thread>
 #include <vector>
 
+using sender::Form1;
+using sender::Form2;
+using sender::TForm1;
+using sender::TForm2;
+
 using clock_type = std::chrono::steady_clock;
 
 namespace {

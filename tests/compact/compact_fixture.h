@@ -4,13 +4,16 @@
 
 #include "compact/Form1.h"
 #include "compact/Form2.h"
+#include "compact/error_box.h"
 #include "tests/support/ui_test.h"
-#include "ui/error_box.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using compact::Form1;
+using compact::Form2;
 
 class CompactTest : public ::testing::Test {
   protected:
@@ -23,7 +26,7 @@ class CompactTest : public ::testing::Test {
         // The program's policy ends the process; here each error is kept as its box would
         // show it.
         ui::Application::instance().onException = [this](std::exception_ptr error) {
-            errors.push_back(ui::describe(error));
+            errors.push_back(compact::describe(error));
         };
         Fake_Reset();
         Form1->show();

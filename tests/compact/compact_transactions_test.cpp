@@ -202,8 +202,8 @@ TEST_F(CompactTest, AFetchedHistoryReplacesTheMessageText) {
 
         std::vector<uitest::Call> made = calls();
         EXPECT_EQ(made.back().bufferOnEntry, std::string(bufferBytes, '\0')) << "zero-filled";
-        EXPECT_EQ(TELVORA::historyBufferBytes(), bufferBytes);
-        EXPECT_EQ(Fake_Call(Fake_CallCount() - 1)->buffer, TELVORA::historyBuffer());
+        EXPECT_EQ(TELVORA::historyBuffer().size(), bufferBytes);
+        EXPECT_EQ(Fake_Call(Fake_CallCount() - 1)->buffer, TELVORA::historyBuffer().bytes());
         EXPECT_EQ(bytes(Form1->txtSMS->text()), c.history);
         EXPECT_EQ(Form1->lblStatus->text(), L"OK All done");
         EXPECT_TRUE(buttonsOn());
@@ -224,31 +224,24 @@ TEST_F(CompactTest, AFetchedHistoryReplacesTheMessageText) {
 TEST_F(CompactTest, AHistoryLengthOutOfRangeFailsTheFetchAndKeepsEverything) {
     fetchHistory(8, "previous");
     ASSERT_TRUE(uitest::waitFor([] { return countCalls("TELVORA_GETHistory") == 1; }));
-    const char* previous = TELVORA::historyBuffer();
-    size_t previousBytes = TELVORA::historyBufferBytes();
+    const char* previous = TELVORA::historyBuffer().bytes();
+    size_t previousBytes = TELVORA::historyBuffer().size();
     ASSERT_STREQ(previous, "previous");
 
-    static bool refuse = false;
-    auto* calloc = TELVORA::allocateZeroed;
-    TELVORA::allocateZeroed = [](size_t count, size_t size) {
-        return refuse ? nullptr : std::calloc(count, size);
-    };
+    // A buffer that cannot be had is refused the same way (client_test).
     const struct {
         const char* name;
         int32_t length;
-        bool refused;
     } cases[] = {
-        {"-1", -1, false},
-        {"-2", -2, false},
-        {"-3", -3, false},
-        {"the smallest", INT32_MIN, false},
-        {"n + 2 overflows", INT32_MAX - 1, false},
-        {"the largest", INT32_MAX, false},
-        {"no memory for the buffer", 16, true},
+        {"-1", -1},
+        {"-2", -2},
+        {"-3", -3},
+        {"the smallest", INT32_MIN},
+        {"n + 2 overflows", INT32_MAX - 1},
+        {"the largest", INT32_MAX},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        refuse = c.refused;
         Form1->txtSMS->setText(L"typed by the user");
         fetchHistory(static_cast<uint32_t>(c.length), "must not be read\0");
         ASSERT_TRUE(uitest::waitFor([] { return !Form1->TimerHistory->enabled(); }));
@@ -257,11 +250,10 @@ TEST_F(CompactTest, AHistoryLengthOutOfRangeFailsTheFetchAndKeepsEverything) {
         EXPECT_EQ(Form1->txtSMS->text(), L"typed by the user");
         EXPECT_EQ(countCalls("TELVORA_GETHistoryLength"), 1);
         EXPECT_EQ(countCalls("TELVORA_GETHistory"), 0);
-        EXPECT_EQ(TELVORA::historyBuffer(), previous);
-        EXPECT_EQ(TELVORA::historyBufferBytes(), previousBytes);
-        EXPECT_STREQ(TELVORA::historyBuffer(), "previous");
+        EXPECT_EQ(TELVORA::historyBuffer().bytes(), previous);
+        EXPECT_EQ(TELVORA::historyBuffer().size(), previousBytes);
+        EXPECT_STREQ(TELVORA::historyBuffer().bytes(), "previous");
     }
-    TELVORA::allocateZeroed = calloc;
     EXPECT_TRUE(errors.empty()) << "a bad length is not a fatal error";
 }
 

@@ -9,6 +9,11 @@
 
 #include <memory>
 
+using sender::Form1;
+using sender::Form2;
+using sender::TForm1;
+using sender::TForm2;
+
 class SenderTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -2,7 +2,7 @@
 #include "tests/sender/sender_fixture.h"
 #include "tests/support/repaint_check.h"
 
-#include "gateway/binding.h"
+#include "client/binding.h"
 
 #include <commctrl.h>
 
@@ -261,7 +261,7 @@ TEST_F(SenderTest, ProxySettingsIsModalAndKeepsWhatWasTyped) {
 }
 
 TEST_F(SenderTest, AllSixEntryPointsAreBoundAndAboutCallsTheLibraryOnce) {
-    const gateway::EntryPoints& library = gateway::entryPoints();
+    const client::EntryPoints& library = client::library().bound();
     EXPECT_TRUE(library.getHistory && library.getHistoryLength && library.getSendStat &&
                 library.send && library.setProxy && library.about);
     std::wstring status = Form1->lblStatus->text();
