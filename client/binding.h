@@ -10,8 +10,8 @@
 
 namespace client {
 
-// Binds the library where the program's binding does so at start-up (once; later calls do
-// nothing).
+// Binds the library, where the program's binding does so at start-up: the main window's
+// construction calls it.
 void bind();
 
 // The program-wide library.

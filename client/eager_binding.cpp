@@ -8,10 +8,6 @@ Library& library() {
 }
 
 void bind() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     // Load by plain file name, but never from the current directory: a TELVORA.dll planted
     // beside a document the user opened from must not run in our process.
     SetDllDirectoryW(L"");

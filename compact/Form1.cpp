@@ -83,10 +83,11 @@ TForm1::TForm1()
             .destination = txtTEL,
             .message = txtSMS,
             // Reading the proxy window's fields loads it, hidden, if it is not loaded.
-            .proxyFields = [] {
-                return client::ProxyFields{Form2->TxtProxServer, Form2->TxtProxUser,
-                                           Form2->TxtProxPass};
-            },
+            .proxyFields =
+                [] {
+                    return client::ProxyFields{Form2->TxtProxServer, Form2->TxtProxUser,
+                                               Form2->TxtProxPass};
+                },
             .progressBar = ProgressBar1,
             .status = lblStatus,
             .sendPoll = TimerInfo,

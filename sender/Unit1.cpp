@@ -64,10 +64,11 @@ TForm1::TForm1(POINT designedPosition)
             .pin = edPASS,
             .destination = edTEL,
             .message = edSMS,
-            .proxyFields = [] {
-                return client::ProxyFields{Form2->LabEProxServer, Form2->LblEProxUser,
-                                           Form2->LblEProxPass};
-            },
+            .proxyFields =
+                [] {
+                    return client::ProxyFields{Form2->LabEProxServer, Form2->LblEProxUser,
+                                               Form2->LblEProxPass};
+                },
             .progressBar = ProgressBar1,
             .status = lblStatus,
             .sendPoll = Timer1,

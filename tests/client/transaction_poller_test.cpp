@@ -34,7 +34,10 @@ class PollerForm : public ui::Form {
                 .pin = fields[1],
                 .destination = fields[2],
                 .message = message,
-                .proxyFields = [this] { return client::ProxyFields{fields[3], fields[4], fields[5]}; },
+                .proxyFields =
+                    [this] {
+                        return client::ProxyFields{fields[3], fields[4], fields[5]};
+                    },
                 .progressBar = progressBar,
                 .status = status,
                 .sendPoll = sendPoll,
@@ -90,8 +93,8 @@ class TransactionPollerTest : public ::testing::TestWithParam<Program> {
     }
 
     client::Library library{client::EntryPoints{TELVORA_GETHistory, TELVORA_GETHistoryLength,
-                                                 TELVORA_GETSendStat, TELVORA_Send,
-                                                 TELVORA_SetProxy, TELVORA_About}};
+                                                TELVORA_GETSendStat, TELVORA_Send, TELVORA_SetProxy,
+                                                TELVORA_About}};
     std::unique_ptr<PollerForm> form;
     PollerForm* raw = nullptr;
     RefusingBuffer buffer{raw};

@@ -135,6 +135,25 @@ TEST_F(CompactTest, EachTickShowsTheStatusOfTheTable) {
     EXPECT_TRUE(errors.empty());
 }
 
+// While busy exactly one poll runs, the command's own, and it ticks every second: read from
+// the running timer itself.
+TEST_F(CompactTest, EachCommandsPollRunsEverySecond) {
+    for (const Command& command : {kSend, kHistory}) {
+        SCOPED_TRACE(command.name);
+        Fake_Reset();
+        scriptStatuses({1}); // busy until the test ends it
+        uitest::click(command.button()->handle());
+        ui::Timer* poll = command.timer();
+        ui::Timer* other = poll == Form1->TimerInfo ? Form1->TimerHistory : Form1->TimerInfo;
+        ASSERT_TRUE(poll->enabled());
+        EXPECT_FALSE(other->enabled());
+        EXPECT_EQ(poll->interval(), 1000u);
+        Fake_SetLiveStatus(-1);
+        ASSERT_TRUE(uitest::waitFor(buttonsOn, std::chrono::seconds(5)));
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(CompactTest, TextsReachTheLibraryWholeAndInOrder) {
     // The message typed as the keyboard would: more than 160 characters, with line breaks.
     std::wstring line(100, L'x');

@@ -105,6 +105,28 @@ TEST_F(SenderTest, PollsShowEveryStageAndGiveTheButtonsBackOnlyAtTheEnd) {
     }
 }
 
+// While busy exactly one poll runs, the command's own, and it ticks every 100 ms: read from
+// the running timer itself.
+TEST_F(SenderTest, EachCommandsPollRunsEvery100Milliseconds) {
+    const struct {
+        const Command& command;
+        ui::Timer* (*poll)();
+        ui::Timer* (*other)();
+    } cases[] = {{kSend, [] { return Form1->Timer1; }, [] { return Form1->Timer2; }},
+                 {kHistory, [] { return Form1->Timer2; }, [] { return Form1->Timer1; }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.name);
+        Fake_Reset();
+        scriptStatuses({1}); // busy until the test ends it
+        uitest::click(c.command.button()->handle());
+        ASSERT_TRUE(c.poll()->enabled());
+        EXPECT_FALSE(c.other()->enabled());
+        EXPECT_EQ(c.poll()->interval(), 100u);
+        Fake_SetLiveStatus(-1);
+        ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
+    }
+}
+
 TEST_F(SenderTest, SendPassesTheProxyAndTheFourTextsAsTheLibraryTextsTyped) {
     Form2->LabEProxServer->setText(L"10.1.2.3:3128");
     Form2->LblEProxUser->setText(L"");
