@@ -2,6 +2,7 @@
 
 #include "ui/application.h"
 #include "ui/form.h"
+#include "ui/window_error.h"
 
 #include <commctrl.h>
 
@@ -17,6 +18,9 @@ Control::Control(Form& parent, const Native& n)
                             b.left, b.top, b.width, b.height, parent.handle(),
                             reinterpret_cast<HMENU>(parent.nextControlId()),
                             GetModuleHandleW(nullptr), nullptr);
+    if (!hwnd_)
+        throwLastError(L"A control of the window class " + std::wstring(n.className) +
+                       L" cannot be created");
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(parent.font(bold_)), FALSE);
     if (n.subclass)
         SetWindowSubclass(hwnd_, subclassProc, 0, reinterpret_cast<DWORD_PTR>(this));

@@ -2,6 +2,7 @@
 
 #include "ui/application.h"
 #include "ui/timer.h"
+#include "ui/window_error.h"
 
 #include <commctrl.h>
 
@@ -27,7 +28,9 @@ void Form::registerClass() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kFormClass;
     wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-    RegisterClassExW(&wc);
+    // Registered once a process; a second registration finds it there.
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throwLastError(L"The window class of the forms cannot be registered");
 }
 
 Form* Form::fromHandle(HWND hwnd) {
@@ -64,8 +67,9 @@ Form::Form(const FormDesc& d, Form* owner)
         y = std::max<int>(screen.top, std::min<int>(y, screen.bottom - frame.cy));
     }
     std::wstring caption(d.caption);
-    CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(), style_, x, y, frame.cx,
-                    frame.cy, owner_, nullptr, GetModuleHandleW(nullptr), this);
+    if (!CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(), style_, x, y, frame.cx,
+                         frame.cy, owner_, nullptr, GetModuleHandleW(nullptr), this))
+        throwLastError(L"The window \"" + caption + L"\" cannot be created");
     if (int actual = dpiOf(hwnd_); actual != dpi_) {
         // It opened on a monitor of another DPI: sized for that one (no control exists yet).
         dpi_ = actual;

@@ -1,5 +1,5 @@
-// The common controls' progress bar, range 0 to 100. Only the gateway library moves it,
-// through its native handle.
+// The common controls' progress bar, range 0 to 100. The programs never move it themselves:
+// whoever is handed its native handle does.
 #pragma once
 
 #include "ui/control.h"
