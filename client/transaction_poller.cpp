@@ -14,7 +14,7 @@ TransactionPoller::TransactionPoller(const PollTable& table, TransactionWindow w
       showMessage_(std::move(showMessage)) {}
 
 void TransactionPoller::setCommandsEnabled(bool enabled) {
-    for (ui::Control* command : window_.commands)
+    for (ui::TControl* command : window_.commands)
         command->setEnabled(enabled);
 }
 
@@ -23,7 +23,7 @@ void TransactionPoller::setCommandsEnabled(bool enabled) {
 // keeps the last transaction's text until the first tick.
 void TransactionPoller::start(telvora::RequestKind kind) {
     setCommandsEnabled(false);
-    ui::Timer& poll = kind == telvora::FetchHistory ? *window_.historyPoll : *window_.sendPoll;
+    ui::TTimer& poll = kind == telvora::FetchHistory ? *window_.historyPoll : *window_.sendPoll;
     // Without every entry point the transaction needs, nothing is called and the transaction
     // fails at once.
     if (!library_.canTransact(kind)) {
@@ -121,7 +121,7 @@ bool TransactionPoller::fetchHistory() {
     return shown;
 }
 
-void TransactionPoller::finish(ui::Timer& poll, const wchar_t* statusText) {
+void TransactionPoller::finish(ui::TTimer& poll, const wchar_t* statusText) {
     window_.status->setCaption(statusText);
     poll.setEnabled(false);
     setCommandsEnabled(true);

@@ -39,25 +39,25 @@ struct PollTable {
 
 // The proxy window's three fields.
 struct ProxyFields {
-    ui::Control* server;
-    ui::Control* user;
-    ui::Control* password;
+    ui::TControl* server;
+    ui::TControl* user;
+    ui::TControl* password;
 };
 
 // What a transaction needs of the windows.
 struct TransactionWindow {
     // Send and Get History, in the order they are disabled and enabled again.
-    std::array<ui::Control*, 2> commands;
-    ui::Control* ownNumber;
-    ui::Control* pin;
-    ui::Control* destination;
-    ui::Control* message;
+    std::array<ui::TControl*, 2> commands;
+    ui::TControl* ownNumber;
+    ui::TControl* pin;
+    ui::TControl* destination;
+    ui::TControl* message;
     // Read at the start of every transaction.
     std::function<ProxyFields()> proxyFields;
     ui::TProgressBar* progressBar;
     ui::TLabel* status;
-    ui::Timer* sendPoll;
-    ui::Timer* historyPoll;
+    ui::TTimer* sendPoll;
+    ui::TTimer* historyPoll;
 };
 
 class TransactionPoller {
@@ -75,7 +75,7 @@ class TransactionPoller {
   private:
     void showStage(int32_t status, const wchar_t* workingText);
     bool fetchHistory();
-    void finish(ui::Timer& poll, const wchar_t* statusText);
+    void finish(ui::TTimer& poll, const wchar_t* statusText);
     void setCommandsEnabled(bool enabled);
 
     const PollTable& table_;

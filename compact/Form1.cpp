@@ -16,13 +16,13 @@ const wchar_t* const kDefaultMessage = L"Eu sunt un SMS trimis cu TELVORA  :)  m
 } // namespace
 
 TForm1::TForm1()
-    : Form({.caption = kMainCaption,
-            .unitsPerInch = ui::kTwipsPerInch, // positions and sizes in twips
-            .clientWidth = 3975,
-            .clientHeight = 5760,
-            .minimizeBox = false,
-            .maximizeBox = false,
-            .font = kCompactFont}) {
+    : TForm({.caption = kMainCaption,
+             .unitsPerInch = ui::kTwipsPerInch, // positions and sizes in twips
+             .clientWidth = 3975,
+             .clientHeight = 5760,
+             .minimizeBox = false,
+             .maximizeBox = false,
+             .font = kCompactFont}) {
     // Controls in tab index order: the order of creation is the tab order.
     txtUSER = add<ui::TEdit>(
         {.bounds = {240, 465, 1605, 315}, .text = L"+40 712345678", .hint = kCreditHint});
@@ -59,9 +59,9 @@ TForm1::TForm1()
         add<ui::TButton>({.bounds = {180, 4560, 810, 345}, .caption = L"About", .bold = true});
     ProgressBar1 = add<ui::TProgressBar>({.bounds = {240, 5280, 3495, 375}});
     TimerInfo =
-        add<ui::Timer>({.interval = client::kCompactPolls.sendPollInterval, .enabled = false});
+        add<ui::TTimer>({.interval = client::kCompactPolls.sendPollInterval, .enabled = false});
     TimerHistory =
-        add<ui::Timer>({.interval = client::kCompactPolls.historyPollInterval, .enabled = false});
+        add<ui::TTimer>({.interval = client::kCompactPolls.historyPollInterval, .enabled = false});
 
     CmdSEND->OnClick = [this] { CmdSEND_Click(); };
     CmdGetHistory->OnClick = [this] { CmdGetHistory_Click(); };

@@ -15,7 +15,7 @@
 
 namespace compact {
 
-class TForm1 : public ui::Form {
+class TForm1 : public ui::TForm {
   public:
     TForm1();
 
@@ -33,8 +33,8 @@ class TForm1 : public ui::Form {
     ui::TButton* CmdGetHistory;
     ui::TButton* CmdAbout;
     ui::TProgressBar* ProgressBar1;
-    ui::Timer* TimerInfo;
-    ui::Timer* TimerHistory;
+    ui::TTimer* TimerInfo;
+    ui::TTimer* TimerHistory;
 
     void CmdSEND_Click();       // Send
     void CmdGetHistory_Click(); // Get History

@@ -11,7 +11,7 @@
 
 namespace compact {
 
-class TForm2 : public ui::Form {
+class TForm2 : public ui::TForm {
   public:
     TForm2();
 

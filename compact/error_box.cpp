@@ -17,7 +17,7 @@ namespace {
 LRESULT CALLBACK dropFormTimers(int code, WPARAM wParam, LPARAM lParam) {
     auto* msg = reinterpret_cast<MSG*>(lParam);
     if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_TIMER && msg->hwnd &&
-        ui::Form::fromHandle(msg->hwnd))
+        ui::TForm::fromHandle(msg->hwnd))
         msg->message = WM_NULL;
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -51,7 +51,7 @@ void showErrorAndEnd(std::exception_ptr error) {
 
 void showError(const std::wstring& message) {
     // Task-modal without an owner: every window of the program is disabled behind the box.
-    MessageBoxW(nullptr, message.c_str(), ui::Application::instance().title.c_str(),
+    MessageBoxW(nullptr, message.c_str(), ui::TApplication::instance().title.c_str(),
                 MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 

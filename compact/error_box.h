@@ -1,6 +1,6 @@
 // smsdesk-compact's policy for an error that escapes a handler: its description in the
 // platform's words in a message box, then the process ends. Set it as
-// ui::Application::onException.
+// ui::TApplication::onException.
 #pragma once
 
 #include <exception>

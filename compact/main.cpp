@@ -6,7 +6,7 @@
 #include "compact/error_box.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    ui::Application& app = ui::Application::instance();
+    ui::TApplication& app = ui::TApplication::instance();
     app.title = kApplicationTitle;
     app.onException = compact::showErrorAndEnd;
     try {

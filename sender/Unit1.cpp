@@ -18,12 +18,12 @@ client::PerFetchHistoryBuffer historyBuffer;
 } // namespace
 
 TForm1::TForm1(POINT designedPosition)
-    : Form({.caption = kMainCaption,
-            .position = designedPosition,
-            .clientWidth = 292,
-            .clientHeight = 343,
-            .font = kSenderFont,
-            .hint = kMainHint}) {
+    : TForm({.caption = kMainCaption,
+             .position = designedPosition,
+             .clientWidth = 292,
+             .clientHeight = 343,
+             .font = kSenderFont,
+             .hint = kMainHint}) {
     lblStatus =
         add<ui::TLabel>({.bounds = {8, 272, 40, 13}, .caption = L"lblStatus", .autoSize = true});
     Label2 =
@@ -44,9 +44,9 @@ TForm1::TForm1(POINT designedPosition)
     ButtHistory = add<ui::TButton>({.bounds = {137, 288, 75, 25}, .caption = L"Get History"});
     Button2 = add<ui::TButton>({.bounds = {9, 287, 75, 25}, .caption = L"About", .bold = true});
     ProgressBar1 = add<ui::TProgressBar>({.bounds = {9, 319, 280, 17}});
-    Timer1 = add<ui::Timer>({.interval = client::kSenderPolls.sendPollInterval, .enabled = false});
+    Timer1 = add<ui::TTimer>({.interval = client::kSenderPolls.sendPollInterval, .enabled = false});
     Timer2 =
-        add<ui::Timer>({.interval = client::kSenderPolls.historyPollInterval, .enabled = false});
+        add<ui::TTimer>({.interval = client::kSenderPolls.historyPollInterval, .enabled = false});
 
     cmdSend->OnClick = [this] { cmdSendClick(); };
     Button1->OnClick = [this] { Button1Click(); };
@@ -75,7 +75,7 @@ TForm1::TForm1(POINT designedPosition)
             .historyPoll = Timer2,
         },
         client::library(), historyBuffer,
-        [](const std::wstring& message) { ui::Application::instance().showError(message); });
+        [](const std::wstring& message) { ui::TApplication::instance().showError(message); });
 
     client::bind();
 }

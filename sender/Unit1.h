@@ -14,7 +14,7 @@
 
 namespace sender {
 
-class TForm1 : public ui::Form {
+class TForm1 : public ui::TForm {
   public:
     // designedPosition: where the window opens on screen (each program has its own).
     explicit TForm1(POINT designedPosition);
@@ -33,8 +33,8 @@ class TForm1 : public ui::Form {
     ui::TButton* ButtHistory;
     ui::TButton* Button2;
     ui::TProgressBar* ProgressBar1;
-    ui::Timer* Timer1;
-    ui::Timer* Timer2;
+    ui::TTimer* Timer1;
+    ui::TTimer* Timer2;
 
     void cmdSendClick();     // Send
     void Button1Click();     // Proxy Settings

@@ -6,13 +6,13 @@ namespace sender {
 
 TForm2* Form2 = nullptr;
 
-TForm2::TForm2(ui::Form& owner)
-    : Form({.caption = L"Proxy settings",
-            .position = POINT{197, 131},
-            .clientWidth = 271,
-            .clientHeight = 155,
-            .font = kSenderFont},
-           &owner) {
+TForm2::TForm2(ui::TForm& owner)
+    : TForm({.caption = L"Proxy settings",
+             .position = POINT{197, 131},
+             .clientWidth = 271,
+             .clientHeight = 155,
+             .font = kSenderFont},
+            &owner) {
     // The title-bar close button does what OK does: hide, keeping every field.
     closeAction = CloseAction::Hide;
 

@@ -9,9 +9,9 @@
 
 namespace sender {
 
-class TForm2 : public ui::Form {
+class TForm2 : public ui::TForm {
   public:
-    explicit TForm2(ui::Form& owner);
+    explicit TForm2(ui::TForm& owner);
 
     ui::TLabel* Label1;
     ui::TLabeledEdit* LabEProxServer;

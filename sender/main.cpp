@@ -15,7 +15,7 @@ constexpr POINT kDesignedPosition{577, 264};
 #endif
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    ui::Application& app = ui::Application::instance();
+    ui::TApplication& app = ui::TApplication::instance();
     try {
         app.initialize();
         app.title = kApplicationTitle;

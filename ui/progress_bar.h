@@ -6,14 +6,14 @@
 
 namespace ui {
 
-class TProgressBar : public Control {
+class TProgressBar : public TControl {
   public:
     struct Desc {
         Bounds bounds;
         bool tabStop = false;
         const wchar_t* hint = nullptr;
     };
-    TProgressBar(Form& form, const Desc& desc);
+    TProgressBar(TForm& form, const Desc& desc);
     int position() const;
 };
 

@@ -88,7 +88,7 @@ void idle() {
 } // namespace
 
 int main() {
-    ui::Application::instance().initialize();
+    ui::TApplication::instance().initialize();
     Fake_Reset();
     Form1->show();
     statusLatency();

@@ -107,7 +107,7 @@ void bigHistory() {
 } // namespace
 
 int main() {
-    ui::Application::instance().initialize();
+    ui::TApplication::instance().initialize();
     auto form1 = std::make_unique<TForm1>(POINT{577, 264});
     Form1 = form1.get();
     auto form2 = std::make_unique<TForm2>(*form1);

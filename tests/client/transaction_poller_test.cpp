@@ -14,10 +14,10 @@
 namespace {
 
 // The controls a transaction needs, and nothing else.
-class PollerForm : public ui::Form {
+class PollerForm : public ui::TForm {
   public:
     explicit PollerForm(const client::PollTable& table)
-        : Form({.caption = L"poller", .clientWidth = 300, .clientHeight = 200}) {
+        : TForm({.caption = L"poller", .clientWidth = 300, .clientHeight = 200}) {
         send = add<ui::TButton>({.bounds = {0, 0, 60, 20}, .caption = L"Send"});
         history = add<ui::TButton>({.bounds = {60, 0, 60, 20}, .caption = L"Get History"});
         for (ui::TEdit*& field : fields)
@@ -25,8 +25,8 @@ class PollerForm : public ui::Form {
         message = add<ui::TMemo>({.bounds = {0, 40, 200, 60}, .text = L"typed"});
         progressBar = add<ui::TProgressBar>({.bounds = {0, 100, 200, 10}});
         status = add<ui::TLabel>({.bounds = {0, 110, 200, 13}, .caption = L"before"});
-        sendPoll = add<ui::Timer>({.interval = table.sendPollInterval, .enabled = false});
-        historyPoll = add<ui::Timer>({.interval = table.historyPollInterval, .enabled = false});
+        sendPoll = add<ui::TTimer>({.interval = table.sendPollInterval, .enabled = false});
+        historyPoll = add<ui::TTimer>({.interval = table.historyPollInterval, .enabled = false});
     }
     client::TransactionWindow window() {
         return {.commands = {send, history},
@@ -51,8 +51,8 @@ class PollerForm : public ui::Form {
     ui::TMemo* message;
     ui::TProgressBar* progressBar;
     ui::TLabel* status;
-    ui::Timer* sendPoll;
-    ui::Timer* historyPoll;
+    ui::TTimer* sendPoll;
+    ui::TTimer* historyPoll;
 };
 
 // A buffer that can never be had; it notes whether the commands were back when it was asked.
@@ -81,7 +81,7 @@ class TransactionPollerTest : public ::testing::TestWithParam<Program> {
     void SetUp() override {
         static bool initialized = false;
         if (!initialized) {
-            ui::Application::instance().initialize();
+            ui::TApplication::instance().initialize();
             initialized = true;
         }
         Fake_Reset();

@@ -20,12 +20,12 @@ class CompactTest : public ::testing::Test {
     void SetUp() override {
         static bool initialized = false;
         if (!initialized) {
-            ui::Application::instance().initialize();
+            ui::TApplication::instance().initialize();
             initialized = true;
         }
         // The program's policy ends the process; here each error is kept as its box would
         // show it.
-        ui::Application::instance().onException = [this](std::exception_ptr error) {
+        ui::TApplication::instance().onException = [this](std::exception_ptr error) {
             errors.push_back(compact::describe(error));
         };
         Fake_Reset();
@@ -36,7 +36,7 @@ class CompactTest : public ::testing::Test {
     void TearDown() override {
         Form1.unload(); // its QueryUnload unloads the proxy window
         EXPECT_FALSE(Form2.loaded());
-        ui::Application::instance().onException = nullptr;
+        ui::TApplication::instance().onException = nullptr;
     }
 
     // Proxy Settings: runs inside() while the proxy window is shown modally; returns once the

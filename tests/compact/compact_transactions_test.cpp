@@ -17,7 +17,7 @@ namespace {
 struct Command {
     const char* name;
     ui::TButton* (*button)();
-    ui::Timer* (*timer)();
+    ui::TTimer* (*timer)();
     int32_t requestKind;
     const wchar_t* workingText;
     const wchar_t* doneText;
@@ -143,8 +143,8 @@ TEST_F(CompactTest, EachCommandsPollRunsEverySecond) {
         Fake_Reset();
         scriptStatuses({1}); // busy until the test ends it
         uitest::click(command.button()->handle());
-        ui::Timer* poll = command.timer();
-        ui::Timer* other = poll == Form1->TimerInfo ? Form1->TimerHistory : Form1->TimerInfo;
+        ui::TTimer* poll = command.timer();
+        ui::TTimer* other = poll == Form1->TimerInfo ? Form1->TimerHistory : Form1->TimerInfo;
         ASSERT_TRUE(poll->enabled());
         EXPECT_FALSE(other->enabled());
         EXPECT_EQ(poll->interval(), 1000u);
@@ -285,13 +285,13 @@ TEST_F(CompactTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
         GTEST_SKIP() << "expectations are written for code page 1252, this system has " << GetACP();
     struct Case {
         const char* what;
-        ui::Control* (*field)();
+        ui::TControl* (*field)();
         std::wstring text;
         const Command& command;
         std::wstring box; // empty: no box, the texts go
         std::string sent; // the message text's bytes at the library, when they go
     };
-    const auto sms = [] { return static_cast<ui::Control*>(Form1->txtSMS); };
+    const auto sms = [] { return static_cast<ui::TControl*>(Form1->txtSMS); };
     const Case cases[] = {
         {"1252 letters and the euro sign", sms, L"caf\u00e9 \u20ac5", kSend, L"",
          "caf\xe9 \x80"
@@ -300,14 +300,14 @@ TEST_F(CompactTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
          kSend, L"\"SMS text\" holds characters that cannot be sent: \u0219 \U0001F600", ""},
         {"the same, at Get History", sms, L"\u0219", kHistory,
          L"\"SMS text\" holds characters that cannot be sent: \u0219", ""},
-        {"Greek in the own number", [] { return static_cast<ui::Control*>(Form1->txtUSER); },
+        {"Greek in the own number", [] { return static_cast<ui::TControl*>(Form1->txtUSER); },
          L"+40 712 \u03a9", kSend,
          L"\"your mobile number\" holds characters that cannot be sent: \u03a9", ""},
         {"Cyrillic in the proxy server",
-         [] { return static_cast<ui::Control*>(Form2->TxtProxServer); }, L"pr\u043exy:80", kSend,
+         [] { return static_cast<ui::TControl*>(Form2->TxtProxServer); }, L"pr\u043exy:80", kSend,
          L"\"Proxy Server and port\" holds characters that cannot be sent: \u043e", ""},
         {"a password keeps its characters to itself",
-         [] { return static_cast<ui::Control*>(Form2->TxtProxPass); }, L"\u0219ecret", kSend,
+         [] { return static_cast<ui::TControl*>(Form2->TxtProxPass); }, L"\u0219ecret", kSend,
          L"\"Proxy Password\" holds characters that cannot be sent.\n", ""},
     };
     for (const Case& c : cases) {
@@ -331,7 +331,7 @@ TEST_F(CompactTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
             ASSERT_EQ(boxes.size(), 1u) << "no box";
             EXPECT_NE(boxes[0].text.find(c.box), std::wstring::npos) << boxes[0].text;
             EXPECT_NE(boxes[0].text.find(L"Nothing was sent."), std::wstring::npos);
-            EXPECT_EQ(boxes[0].caption, ui::Application::instance().title);
+            EXPECT_EQ(boxes[0].caption, ui::TApplication::instance().title);
             EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
             EXPECT_TRUE(buttonsOn());
             EXPECT_FALSE(Form1->TimerInfo->enabled() || Form1->TimerHistory->enabled());

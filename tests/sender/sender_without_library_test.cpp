@@ -27,11 +27,11 @@ void dismissNextBox() {
 class SenderWithoutLibrary : public ::testing::Test {
   protected:
     void SetUp() override {
-        ui::Application::instance().initialize();
-        ui::Application::instance().title = L"test title";
-        ui::Application::instance().onException = [this](std::exception_ptr error) {
+        ui::TApplication::instance().initialize();
+        ui::TApplication::instance().title = L"test title";
+        ui::TApplication::instance().onException = [this](std::exception_ptr error) {
             ++exceptions;
-            ui::Application::instance().showException(error);
+            ui::TApplication::instance().showException(error);
         };
         boxes.clear();
         dismissNextBox();

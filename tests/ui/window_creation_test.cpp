@@ -15,11 +15,11 @@
 namespace {
 
 // A control of a window class that nobody registered.
-class Unregistered : public ui::Control {
+class Unregistered : public ui::TControl {
   public:
     struct Desc {};
-    Unregistered(ui::Form& form, const Desc&)
-        : Control(form, {.className = L"smsdeskNoSuchClass", .bounds = {0, 0, 10, 10}}) {}
+    Unregistered(ui::TForm& form, const Desc&)
+        : TControl(form, {.className = L"smsdeskNoSuchClass", .bounds = {0, 0, 10, 10}}) {}
 };
 
 // While it is set, the system refuses to make any window of one class (as it does when a
@@ -52,13 +52,13 @@ std::wstring messageOf(const std::runtime_error& e) {
 
 class WindowCreation : public ::testing::Test {
   protected:
-    void SetUp() override { ui::Application::instance().initialize(); }
+    void SetUp() override { ui::TApplication::instance().initialize(); }
 };
 
 } // namespace
 
 TEST_F(WindowCreation, AControlOfAnUnknownClassRaisesInTheSystemsWords) {
-    ui::Form form({.caption = L"host", .clientWidth = 100, .clientHeight = 100});
+    ui::TForm form({.caption = L"host", .clientWidth = 100, .clientHeight = 100});
     try {
         form.add<Unregistered>({});
         FAIL() << "no error";
@@ -80,7 +80,8 @@ TEST_F(WindowCreation, AFormOrControlTheSystemRefusesRaisesNamingWhatFailed) {
         EXPECT_THROW(
             {
                 try {
-                    ui::Form form({.caption = L"Refused", .clientWidth = 100, .clientHeight = 100});
+                    ui::TForm form(
+                        {.caption = L"Refused", .clientWidth = 100, .clientHeight = 100});
                 } catch (const std::runtime_error& e) {
                     EXPECT_EQ(messageOf(e).rfind(L"The window \"Refused\" cannot be created: ", 0),
                               0u)
@@ -90,7 +91,7 @@ TEST_F(WindowCreation, AFormOrControlTheSystemRefusesRaisesNamingWhatFailed) {
             },
             std::runtime_error);
     }
-    ui::Form form({.caption = L"host", .clientWidth = 100, .clientHeight = 100});
+    ui::TForm form({.caption = L"host", .clientWidth = 100, .clientHeight = 100});
     RefuseWindows refuse(L"Button");
     EXPECT_THROW(form.add<ui::TButton>({.bounds = {0, 0, 50, 20}, .caption = L"no"}),
                  std::runtime_error);
