@@ -92,9 +92,8 @@ class TransactionPollerTest : public ::testing::TestWithParam<Program> {
             [this](const std::wstring& message) { messages.push_back(message); });
     }
 
-    client::Library library{client::EntryPoints{TELVORA_GETHistory, TELVORA_GETHistoryLength,
-                                                TELVORA_GETSendStat, TELVORA_Send, TELVORA_SetProxy,
-                                                TELVORA_About}};
+    // The fake library this program is linked with, bound by name.
+    client::Library library{client::lookUpEntryPoints(GetModuleHandleW(L"TELVORA.dll"))};
     std::unique_ptr<PollerForm> form;
     PollerForm* raw = nullptr;
     RefusingBuffer buffer{raw};
