@@ -1,34 +1,28 @@
 #include "compact/Form1.h"
 
+#include "client/binding.h"
+#include "client/poll_tables.h"
 #include "compact/Form2.h"
 #include "compact/TELVORA.h"
 #include "compact/compact_look.h"
-#include "ui/error_box.h"
-#include "ui/text.h"
-#include "win/text.h"
+#include "compact/error_box.h"
+
+namespace compact {
 
 ui::FormInstance<TForm1> Form1;
 
 namespace {
-const wchar_t* const kConnecting = L"Connecting...";
-const wchar_t* const kLoggingIn = L"Loging you in.....";
-const wchar_t* const kSending = L"Sending SMS....";
-const wchar_t* const kCheckingHistory = L"Checking history....";
-const wchar_t* const kSent = L"OK All done.";
-const wchar_t* const kHistoryFetched = L"OK All done";
-const wchar_t* const kError = L"Error :(";
-
 const wchar_t* const kDefaultMessage = L"Eu sunt un SMS trimis cu TELVORA  :)  ma \r\nvezi ?\r\n";
 } // namespace
 
 TForm1::TForm1()
-    : Form({.caption = kMainCaption,
-            .unitsPerInch = ui::kTwipsPerInch, // positions and sizes in twips
-            .clientWidth = 3975,
-            .clientHeight = 5760,
-            .minimizeBox = false,
-            .maximizeBox = false,
-            .font = kCompactFont}) {
+    : TForm({.caption = kMainCaption,
+             .unitsPerInch = ui::kTwipsPerInch, // positions and sizes in twips
+             .clientWidth = 3975,
+             .clientHeight = 5760,
+             .minimizeBox = false,
+             .maximizeBox = false,
+             .font = kCompactFont}) {
     // Controls in tab index order: the order of creation is the tab order.
     txtUSER = add<ui::TEdit>(
         {.bounds = {240, 465, 1605, 315}, .text = L"+40 712345678", .hint = kCreditHint});
@@ -64,8 +58,10 @@ TForm1::TForm1()
     CmdAbout =
         add<ui::TButton>({.bounds = {180, 4560, 810, 345}, .caption = L"About", .bold = true});
     ProgressBar1 = add<ui::TProgressBar>({.bounds = {240, 5280, 3495, 375}});
-    TimerInfo = add<ui::Timer>({.interval = 1000, .enabled = false});
-    TimerHistory = add<ui::Timer>({.interval = 1000, .enabled = false});
+    TimerInfo =
+        add<ui::TTimer>({.interval = client::kCompactPolls.sendPollInterval, .enabled = false});
+    TimerHistory =
+        add<ui::TTimer>({.interval = client::kCompactPolls.historyPollInterval, .enabled = false});
 
     CmdSEND->OnClick = [this] { CmdSEND_Click(); };
     CmdGetHistory->OnClick = [this] { CmdGetHistory_Click(); };
@@ -74,6 +70,30 @@ TForm1::TForm1()
     TimerInfo->OnTimer = [this] { TimerInfo_Timer(); };
     TimerHistory->OnTimer = [this] { TimerHistory_Timer(); };
     OnQueryUnload = [this](bool& cancel, UnloadMode mode) { Form_QueryUnload(cancel, mode); };
+
+    // Errors are not trapped: a missing library raises at its first call, in the error box
+    // that ends the program. A text that cannot be sent is told in the same box's look, and
+    // the program goes on: nothing has gone wrong in it.
+    transactions_.emplace(
+        client::kCompactPolls,
+        client::TransactionWindow{
+            .commands = {CmdGetHistory, CmdSEND},
+            .ownNumber = txtUSER,
+            .pin = txtPASS,
+            .destination = txtTEL,
+            .message = txtSMS,
+            // Reading the proxy window's fields loads it, hidden, if it is not loaded.
+            .proxyFields =
+                [] {
+                    return client::ProxyFields{Form2->TxtProxServer, Form2->TxtProxUser,
+                                               Form2->TxtProxPass};
+                },
+            .progressBar = ProgressBar1,
+            .status = lblStatus,
+            .sendPoll = TimerInfo,
+            .historyPoll = TimerHistory,
+        },
+        client::library(), TELVORA::historyBuffer(), showError);
 }
 
 void TForm1::CmdProxy_Click() {
@@ -93,109 +113,19 @@ void TForm1::Form_QueryUnload(bool& /*cancel*/, UnloadMode /*mode*/) {
 }
 
 void TForm1::CmdSEND_Click() {
-    startTransaction(telvora::SendMessage, *TimerInfo);
+    transactions_->start(telvora::SendMessage);
 }
 
 void TForm1::CmdGetHistory_Click() {
-    startTransaction(telvora::FetchHistory, *TimerHistory);
-}
-
-// The texts go as typed: no trimming, no length limit, and no change either: a text that the
-// ANSI code page cannot carry is not sent at all (the user is told). The status line keeps
-// the last transaction's text until the first tick.
-void TForm1::startTransaction(telvora::RequestKind kind, ui::Timer& poll) {
-    CmdGetHistory->setEnabled(false);
-    CmdSEND->setEnabled(false);
-    // Reading the proxy window's fields loads it, hidden, if it is not loaded.
-    std::wstring server = Form2->TxtProxServer->text();
-    std::wstring user = Form2->TxtProxUser->text();
-    std::wstring password = Form2->TxtProxPass->text();
-    std::wstring ownNumber = txtUSER->text();
-    std::wstring pin = txtPASS->text();
-    std::wstring destination = txtTEL->text();
-    std::wstring message = txtSMS->text();
-    std::wstring unsendable = ui::unsendableText({{L"your mobile number", ownNumber},
-                                                  {L"your pin", pin, true},
-                                                  {L"send sms to", destination},
-                                                  {L"SMS text", message},
-                                                  {L"Proxy Server and port", server},
-                                                  {L"Proxy User Name", user},
-                                                  {L"Proxy Password", password, true}});
-    if (!unsendable.empty()) {
-        // The error box's look, but the program goes on: nothing has gone wrong in it.
-        CmdGetHistory->setEnabled(true);
-        CmdSEND->setEnabled(true);
-        ui::showError(unsendable);
-        return;
-    }
-    TELVORA::TELVORA_SetProxy(server, user, password);
-    auto progressBar = static_cast<int32_t>(reinterpret_cast<intptr_t>(ProgressBar1->handle()));
-    TELVORA::TELVORA_Send(ownNumber, pin, destination, message, kind, progressBar);
-    poll.setEnabled(true);
+    transactions_->start(telvora::FetchHistory);
 }
 
 void TForm1::TimerInfo_Timer() {
-    int32_t status = TELVORA::TELVORA_GETSendStat();
-    if (status == telvora::Finished)
-        finish(*TimerInfo, kSent);
-    else if (status == telvora::Failed)
-        finish(*TimerInfo, kError);
-    else
-        showStage(status, kSending);
+    transactions_->pollSend();
 }
 
 void TForm1::TimerHistory_Timer() {
-    int32_t status = TELVORA::TELVORA_GETSendStat();
-    if (status == telvora::Finished)
-        fetchHistory();
-    else if (status == telvora::Failed)
-        finish(*TimerHistory, kError);
-    else
-        showStage(status, kCheckingHistory);
+    transactions_->pollHistory();
 }
 
-// Statuses 1 to 3 show their stage; any other value is no news.
-void TForm1::showStage(int32_t status, const wchar_t* workingText) {
-    switch (status) {
-    case telvora::Connecting:
-        lblStatus->setCaption(kConnecting);
-        break;
-    case telvora::LoggingIn:
-        lblStatus->setCaption(kLoggingIn);
-        break;
-    case telvora::Working:
-        lblStatus->setCaption(workingText);
-        break;
-    default:
-        break;
-    }
-}
-
-void TForm1::finish(ui::Timer& poll, const wchar_t* statusText) {
-    lblStatus->setCaption(statusText);
-    poll.setEnabled(false);
-    CmdGetHistory->setEnabled(true);
-    CmdSEND->setEnabled(true);
-}
-
-// The history poll's status 0: the fetched history replaces the message text.
-void TForm1::fetchHistory() {
-    CmdGetHistory->setEnabled(true);
-    CmdSEND->setEnabled(true);
-    int32_t length = TELVORA::TELVORA_GETHistoryLength();
-    // A length outside the library's contract (negative, or n + 2 beyond 32 bits) or a buffer
-    // that cannot be had fails the fetch; the message text and the last history stay.
-    int32_t characters = 0;
-    if (length < 0 || __builtin_add_overflow(length, 2, &characters) ||
-        !TELVORA::newHistoryBuffer(characters)) {
-        finish(*TimerHistory, kError);
-        return;
-    }
-    // Called whatever the length, 0 included.
-    TELVORA::TELVORA_GETHistory(TELVORA::historyBuffer());
-    // The text area shows the bytes up to the library's terminating NUL.
-    txtSMS->setText(
-        win::utf16FromAnsiBytes(TELVORA::historyBuffer(), TELVORA::historyBufferBytes()));
-    lblStatus->setCaption(kHistoryFetched);
-    TimerHistory->setEnabled(false);
-}
+} // namespace compact

@@ -2,7 +2,7 @@
 // commands and the two one-second status polls. Closing it ends the program.
 #pragma once
 
-#include "gateway/telvora.h"
+#include "client/transaction_poller.h"
 #include "ui/button.h"
 #include "ui/edit.h"
 #include "ui/form.h"
@@ -11,7 +11,11 @@
 #include "ui/progress_bar.h"
 #include "ui/timer.h"
 
-class TForm1 : public ui::Form {
+#include <optional>
+
+namespace compact {
+
+class TForm1 : public ui::TForm {
   public:
     TForm1();
 
@@ -29,8 +33,8 @@ class TForm1 : public ui::Form {
     ui::TButton* CmdGetHistory;
     ui::TButton* CmdAbout;
     ui::TProgressBar* ProgressBar1;
-    ui::Timer* TimerInfo;
-    ui::Timer* TimerHistory;
+    ui::TTimer* TimerInfo;
+    ui::TTimer* TimerHistory;
 
     void CmdSEND_Click();       // Send
     void CmdGetHistory_Click(); // Get History
@@ -41,10 +45,9 @@ class TForm1 : public ui::Form {
     void Form_QueryUnload(bool& cancel, UnloadMode mode);
 
   private:
-    void startTransaction(telvora::RequestKind kind, ui::Timer& poll);
-    void showStage(int32_t status, const wchar_t* workingText);
-    void finish(ui::Timer& poll, const wchar_t* statusText);
-    void fetchHistory();
+    std::optional<client::TransactionPoller> transactions_;
 };
 
 extern ui::FormInstance<TForm1> Form1;
+
+} // namespace compact

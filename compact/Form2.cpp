@@ -3,25 +3,27 @@
 #include "compact/Form1.h"
 #include "compact/compact_look.h"
 
+namespace compact {
+
 ui::FormInstance<TForm2> Form2;
 
 namespace {
 // Proxy Settings names no owner; the window is placed over, and blocks, the main window.
-ui::Form* mainWindow() {
+ui::TForm* mainWindow() {
     return Form1.loaded() ? &*Form1 : nullptr;
 }
 } // namespace
 
 TForm2::TForm2()
-    : Form({.caption = L"Proxy Settings",
-            .centerOnOwner = true,
-            .unitsPerInch = ui::kTwipsPerInch, // positions and sizes in twips
-            .clientWidth = 4050,
-            .clientHeight = 2310,
-            .minimizeBox = false,
-            .maximizeBox = false,
-            .font = kCompactFont},
-           mainWindow()) {
+    : TForm({.caption = L"Proxy Settings",
+             .centerOnOwner = true,
+             .unitsPerInch = ui::kTwipsPerInch, // positions and sizes in twips
+             .clientWidth = 4050,
+             .clientHeight = 2310,
+             .minimizeBox = false,
+             .maximizeBox = false,
+             .font = kCompactFont},
+            mainWindow()) {
     // Controls in tab index order: the order of creation is the tab order.
     TxtProxServer = add<ui::TEdit>(
         {.bounds = {90, 360, 3840, 315}, .hint = L"proxy server and port ex: 127.0.0.1:80"});
@@ -52,3 +54,5 @@ TForm2::TForm2()
 void TForm2::Command1_Click() {
     hide();
 }
+
+} // namespace compact

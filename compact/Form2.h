@@ -9,7 +9,9 @@
 #include "ui/form_instance.h"
 #include "ui/label.h"
 
-class TForm2 : public ui::Form {
+namespace compact {
+
+class TForm2 : public ui::TForm {
   public:
     TForm2();
 
@@ -26,3 +28,5 @@ class TForm2 : public ui::Form {
 };
 
 extern ui::FormInstance<TForm2> Form2;
+
+} // namespace compact

@@ -3,7 +3,8 @@
 // at its own first call; a library or entry point that is missing raises an error there.
 #pragma once
 
-#include <cstddef>
+#include "client/history_buffer.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -20,14 +21,6 @@ void TELVORA_About();
 
 // The last fetched history: characters of 16-bit text, all NUL when made, that the library
 // fills as bytes. Empty until the first fetch; replaced by each fetch.
-char* historyBuffer();
-size_t historyBufferBytes();
-// Replaces it with a zero-filled one of `characters` characters (2 x characters bytes).
-// False, with the previous buffer kept, if the memory cannot be had.
-bool newHistoryBuffer(int32_t characters);
-
-// How the history buffer's zero-filled memory is had (calloc's contract); replaceable so that
-// a failure can be shown.
-extern void* (*allocateZeroed)(size_t count, size_t size);
+client::KeptHistoryBuffer& historyBuffer();
 
 } // namespace TELVORA

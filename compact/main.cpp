@@ -3,21 +3,21 @@
 #include "compact/Form1.h"
 #include "compact/compact_look.h"
 #include "ui/application.h"
-#include "ui/error_box.h"
+#include "compact/error_box.h"
 #include "win/dll_search.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // TELVORA.dll too: never from the current folder nor from PATH.
     win::loadDllsOnlyFromProgramAndSystemFolders();
-    ui::Application& app = ui::Application::instance();
+    ui::TApplication& app = ui::TApplication::instance();
     app.title = kApplicationTitle;
-    app.onException = ui::showErrorAndEnd;
+    app.onException = compact::showErrorAndEnd;
     try {
         app.initialize();
-        Form1->show();
+        compact::Form1->show();
         // Ends when no window is left: the main window has closed.
         return app.run();
     } catch (...) {
-        ui::showErrorAndEnd(std::current_exception());
+        compact::showErrorAndEnd(std::current_exception());
     }
 }

@@ -2,7 +2,7 @@
 // commands. Closing it ends the program.
 #pragma once
 
-#include "gateway/telvora.h"
+#include "client/transaction_poller.h"
 #include "ui/button.h"
 #include "ui/edit.h"
 #include "ui/form.h"
@@ -10,7 +10,11 @@
 #include "ui/progress_bar.h"
 #include "ui/timer.h"
 
-class TForm1 : public ui::Form {
+#include <optional>
+
+namespace sender {
+
+class TForm1 : public ui::TForm {
   public:
     // designedPosition: where the window opens on screen (each program has its own).
     explicit TForm1(POINT designedPosition);
@@ -29,8 +33,8 @@ class TForm1 : public ui::Form {
     ui::TButton* ButtHistory;
     ui::TButton* Button2;
     ui::TProgressBar* ProgressBar1;
-    ui::Timer* Timer1;
-    ui::Timer* Timer2;
+    ui::TTimer* Timer1;
+    ui::TTimer* Timer2;
 
     void cmdSendClick();     // Send
     void Button1Click();     // Proxy Settings
@@ -40,10 +44,9 @@ class TForm1 : public ui::Form {
     void Timer2Timer();      // the history poll
 
   private:
-    void startTransaction(telvora::RequestKind kind, ui::Timer& poll);
-    void poll(ui::Timer& timer, const wchar_t* workingText, bool fetchesHistory);
-    bool fetchHistory();
-    void finish(ui::Timer& timer, const wchar_t* statusText);
+    std::optional<client::TransactionPoller> transactions_;
 };
 
 extern TForm1* Form1;
+
+} // namespace sender

@@ -2,15 +2,17 @@
 
 #include "sender/sender_look.h"
 
+namespace sender {
+
 TForm2* Form2 = nullptr;
 
-TForm2::TForm2(ui::Form& owner)
-    : Form({.caption = L"Proxy settings",
-            .position = POINT{197, 131},
-            .clientWidth = 271,
-            .clientHeight = 155,
-            .font = kSenderFont},
-           &owner) {
+TForm2::TForm2(ui::TForm& owner)
+    : TForm({.caption = L"Proxy settings",
+             .position = POINT{197, 131},
+             .clientWidth = 271,
+             .clientHeight = 155,
+             .font = kSenderFont},
+            &owner) {
     // The title-bar close button does what OK does: hide, keeping every field.
     closeAction = CloseAction::Hide;
 
@@ -34,3 +36,5 @@ TForm2::TForm2(ui::Form& owner)
 void TForm2::Button1Click() {
     Form2->close();
 }
+
+} // namespace sender

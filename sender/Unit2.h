@@ -7,9 +7,11 @@
 #include "ui/label.h"
 #include "ui/labeled_edit.h"
 
-class TForm2 : public ui::Form {
+namespace sender {
+
+class TForm2 : public ui::TForm {
   public:
-    explicit TForm2(ui::Form& owner);
+    explicit TForm2(ui::TForm& owner);
 
     ui::TLabel* Label1;
     ui::TLabeledEdit* LabEProxServer;
@@ -21,3 +23,5 @@ class TForm2 : public ui::Form {
 };
 
 extern TForm2* Form2;
+
+} // namespace sender

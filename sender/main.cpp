@@ -18,17 +18,17 @@ constexpr POINT kDesignedPosition{577, 264};
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // TELVORA.dll too: never from the current folder nor from PATH.
     win::loadDllsOnlyFromProgramAndSystemFolders();
-    ui::Application& app = ui::Application::instance();
+    ui::TApplication& app = ui::TApplication::instance();
     try {
         app.initialize();
         app.title = kApplicationTitle;
         // An exception that escapes a handler is shown, and the program goes on.
         app.onException = [&app](std::exception_ptr error) { app.showException(error); };
-        auto form1 = std::make_unique<TForm1>(kDesignedPosition);
-        Form1 = form1.get();
-        auto form2 = std::make_unique<TForm2>(*form1);
-        Form2 = form2.get();
-        Form1->show();
+        auto form1 = std::make_unique<sender::TForm1>(kDesignedPosition);
+        sender::Form1 = form1.get();
+        auto form2 = std::make_unique<sender::TForm2>(*form1);
+        sender::Form2 = form2.get();
+        sender::Form1->show();
         app.run();
     } catch (const std::exception&) {
         app.showException(std::current_exception());

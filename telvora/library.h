@@ -2,7 +2,7 @@
 // the next transaction, and the last fetched history. One per loaded library.
 #pragma once
 
-#include "gateway/telvora.h"
+#include "client/telvora.h"
 #include "telvora/history_backlog.h"
 
 #include <windows.h>

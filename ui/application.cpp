@@ -6,26 +6,25 @@
 #include <commctrl.h>
 
 namespace ui {
-
-Application& Application::instance() {
-    static Application app;
+TApplication& TApplication::instance() {
+    static TApplication app;
     return app;
 }
 
-void Application::initialize() {
+void TApplication::initialize() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
-    Form::registerClass();
+    TForm::registerClass();
 }
 
-void Application::handleException(std::exception_ptr error) {
+void TApplication::handleException(std::exception_ptr error) {
     if (onException)
         onException(error);
     else
         showException(error);
 }
 
-void Application::showException(std::exception_ptr error) {
+void TApplication::showException(std::exception_ptr error) {
     std::wstring message;
     try {
         std::rethrow_exception(error);
@@ -37,25 +36,25 @@ void Application::showException(std::exception_ptr error) {
     showError(message);
 }
 
-void Application::showError(const std::wstring& message) {
+void TApplication::showError(const std::wstring& message) {
     MessageBoxW(GetActiveWindow(), message.c_str(), title.c_str(), MB_ICONERROR | MB_OK);
 }
 
-void Application::dispatch(MSG& msg) {
+void TApplication::dispatch(MSG& msg) {
     // Tab, shift-Tab and the arrow keys move the focus inside any of our forms.
     HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    if (root && Form::fromHandle(root) && IsDialogMessageW(root, &msg))
+    if (root && TForm::fromHandle(root) && IsDialogMessageW(root, &msg))
         return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
 }
 
-void Application::lastFormClosed() {
+void TApplication::lastFormClosed() {
     if (running_)
         PostQuitMessage(0);
 }
 
-int Application::run() {
+int TApplication::run() {
     running_ = true;
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0)
@@ -64,7 +63,8 @@ int Application::run() {
     return static_cast<int>(msg.wParam);
 }
 
-bool Application::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+bool TApplication::pumpUntil(const std::function<bool()>& done,
+                             std::chrono::milliseconds deadline) {
     using clock = std::chrono::steady_clock;
     auto end = deadline == std::chrono::milliseconds::max() ? clock::time_point::max()
                                                             : clock::now() + deadline;

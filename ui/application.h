@@ -11,9 +11,9 @@
 
 namespace ui {
 
-class Application {
+class TApplication {
   public:
-    static Application& instance();
+    static TApplication& instance();
 
     // Registers our window class and the common controls; call once before any form.
     void initialize();
@@ -44,7 +44,7 @@ class Application {
     void lastFormClosed();
 
   private:
-    Application() = default;
+    TApplication() = default;
     bool running_ = false;
     void dispatch(MSG& msg);
 };

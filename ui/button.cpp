@@ -3,13 +3,13 @@
 #include "ui/form.h"
 
 namespace ui {
-TButton::TButton(Form& form, const Desc& d)
-    : Control(form, {.className = L"BUTTON",
-                     .style = WS_TABSTOP | BS_PUSHBUTTON,
-                     .bounds = d.bounds,
-                     .text = d.caption,
-                     .bold = d.bold,
-                     .hint = d.hint}) {}
+TButton::TButton(TForm& form, const Desc& d)
+    : TControl(form, {.className = L"BUTTON",
+                      .style = WS_TABSTOP | BS_PUSHBUTTON,
+                      .bounds = d.bounds,
+                      .text = d.caption,
+                      .bold = d.bold,
+                      .hint = d.hint}) {}
 
 void TButton::onCommand(WORD notification) {
     if (notification == BN_CLICKED && OnClick)

@@ -7,7 +7,7 @@
 
 namespace ui {
 
-class TButton : public Control {
+class TButton : public TControl {
   public:
     struct Desc {
         Bounds bounds;
@@ -15,7 +15,7 @@ class TButton : public Control {
         bool bold = false; // the form's font, in bold
         const wchar_t* hint = nullptr;
     };
-    TButton(Form& form, const Desc& desc);
+    TButton(TForm& form, const Desc& desc);
 
     std::function<void()> OnClick;
 

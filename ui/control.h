@@ -8,7 +8,7 @@
 
 namespace ui {
 
-class Form;
+class TForm;
 
 // Position and size in the parent's client area: in pixels, or, in a form description, in the
 // form's units (pixels at 96 pixels per inch, or twips).
@@ -20,18 +20,18 @@ struct Bounds {
 };
 
 // Anything a form owns and destroys with itself: controls and timers.
-class Component {
+class TComponent {
   public:
-    Component() = default;
-    Component(const Component&) = delete;
-    Component& operator=(const Component&) = delete;
-    virtual ~Component() = default;
+    TComponent() = default;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+    virtual ~TComponent() = default;
 };
 
-class Control : public Component {
+class TControl : public TComponent {
   public:
     HWND handle() const { return hwnd_; }
-    Form& parent() const { return parent_; }
+    TForm& parent() const { return parent_; }
 
     std::wstring text() const;
     void setText(std::wstring_view text);
@@ -52,8 +52,8 @@ class Control : public Component {
         const wchar_t* hint = nullptr; // the form's hint when null
         bool subclass = false;         // route the control's own messages to onMessage
     };
-    Control(Form& parent, const Native& native);
-    ~Control() override;
+    TControl(TForm& parent, const Native& native);
+    ~TControl() override;
 
     // Notifications the parent form reflects back to the control.
     virtual void onCommand(WORD /*notification*/) {}
@@ -67,10 +67,10 @@ class Control : public Component {
 
   private:
     static LRESULT CALLBACK subclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
-    Form& parent_;
+    TForm& parent_;
     Bounds designed_; // as the description gives it, in the form's units
     bool bold_;
-    friend class Form;
+    friend class TForm;
 };
 
 } // namespace ui

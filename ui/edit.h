@@ -5,7 +5,7 @@
 
 namespace ui {
 
-class TEdit : public Control {
+class TEdit : public TControl {
   public:
     struct Desc {
         Bounds bounds;
@@ -13,11 +13,11 @@ class TEdit : public Control {
         bool password = false; // every character shown as "*"
         const wchar_t* hint = nullptr;
     };
-    TEdit(Form& form, const Desc& desc);
+    TEdit(TForm& form, const Desc& desc);
     wchar_t passwordChar() const;
 };
 
-class TMemo : public Control {
+class TMemo : public TControl {
   public:
     struct Desc {
         Bounds bounds;
@@ -26,7 +26,7 @@ class TMemo : public Control {
         bool verticalScrollBar = false;
         const wchar_t* hint = nullptr;
     };
-    TMemo(Form& form, const Desc& desc);
+    TMemo(TForm& form, const Desc& desc);
     unsigned maxLength() const;
 
   protected:

@@ -2,6 +2,7 @@
 
 #include "ui/application.h"
 #include "ui/timer.h"
+#include "ui/window_error.h"
 
 #include <commctrl.h>
 
@@ -14,11 +15,11 @@
 namespace ui {
 namespace {
 const wchar_t* const kFormClass = L"smsdeskForm";
-std::unordered_map<HWND, Form*> forms; // every live form, by its window
-constexpr UINT_PTR kHintsTimer = 1;    // control and timer ids start at 100
+std::unordered_map<HWND, TForm*> forms; // every live form, by its window
+constexpr UINT_PTR kHintsTimer = 1;     // control and timer ids start at 100
 } // namespace
 
-void Form::registerClass() {
+void TForm::registerClass() {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = windowProc;
@@ -27,15 +28,17 @@ void Form::registerClass() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kFormClass;
     wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-    RegisterClassExW(&wc);
+    // Registered once a process; a second registration finds it there.
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throwLastError(L"The window class of the forms cannot be registered");
 }
 
-Form* Form::fromHandle(HWND hwnd) {
+TForm* TForm::fromHandle(HWND hwnd) {
     auto found = forms.find(hwnd);
     return found == forms.end() ? nullptr : found->second;
 }
 
-Form::Form(const FormDesc& d, Form* owner)
+TForm::TForm(const FormDesc& d, TForm* owner)
     : unitsPerInch_(d.unitsPerInch), clientWidth_(d.clientWidth), clientHeight_(d.clientHeight),
       font_(d.font), hint_(d.hint) {
     // A single fixed border: a caption and system menu, but no sizing frame.
@@ -64,8 +67,9 @@ Form::Form(const FormDesc& d, Form* owner)
         y = std::max<int>(screen.top, std::min<int>(y, screen.bottom - frame.cy));
     }
     std::wstring caption(d.caption);
-    CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(), style_, x, y, frame.cx,
-                    frame.cy, owner_, nullptr, GetModuleHandleW(nullptr), this);
+    if (!CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(), style_, x, y, frame.cx,
+                         frame.cy, owner_, nullptr, GetModuleHandleW(nullptr), this))
+        throwLastError(L"The window \"" + caption + L"\" cannot be created");
     if (int actual = dpiOf(hwnd_); actual != dpi_) {
         // It opened on a monitor of another DPI: sized for that one (no control exists yet).
         dpi_ = actual;
@@ -75,16 +79,16 @@ Form::Form(const FormDesc& d, Form* owner)
     }
 }
 
-SIZE Form::frameSizeAt(int dpi) const {
+SIZE TForm::frameSizeAt(int dpi) const {
     return frameSize(scale(clientWidth_, dpi, unitsPerInch_),
                      scale(clientHeight_, dpi, unitsPerInch_), style_, WS_EX_CONTROLPARENT, dpi);
 }
 
-Bounds Form::toPixels(const Bounds& designed) const {
+Bounds TForm::toPixels(const Bounds& designed) const {
     return scale(designed, dpi_, unitsPerInch_);
 }
 
-HFONT Form::font(bool bold) const {
+HFONT TForm::font(bool bold) const {
     FontDesc f = font_;
     f.bold = f.bold || bold;
     return ui::font(f, dpi_);
@@ -92,7 +96,7 @@ HFONT Form::font(bool bold) const {
 
 // Moved to a monitor of another DPI: the system's suggested window (the size that
 // WM_GETDPISCALEDSIZE gave it), then every control placed and refonted for the new DPI.
-void Form::onDpiChanged(int dpi, const RECT& suggested) {
+void TForm::onDpiChanged(int dpi, const RECT& suggested) {
     dpi_ = dpi;
     for (auto& [handle, control] : controls_)
         control->fitToDpi();
@@ -101,12 +105,12 @@ void Form::onDpiChanged(int dpi, const RECT& suggested) {
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-Form::~Form() {
+TForm::~TForm() {
     if (hwnd_)
         DestroyWindow(hwnd_);
 }
 
-void Form::adoptControl(Control& control, const wchar_t* hint) {
+void TForm::adoptControl(TControl& control, const wchar_t* hint) {
     controls_[control.handle()] = &control;
     std::wstring_view text = hint ? std::wstring_view(hint) : std::wstring_view(hint_);
     if (text.empty())
@@ -121,7 +125,7 @@ void Form::adoptControl(Control& control, const wchar_t* hint) {
 // Hints are not needed before the mouse has rested on a control, and making the tooltip
 // window costs more than all the controls together, so it waits until the form is idle:
 // a WM_TIMER comes only when nothing else is queued.
-void Form::addPendingHints() {
+void TForm::addPendingHints() {
     if (!tooltip_)
         tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                    WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
@@ -139,35 +143,35 @@ void Form::addPendingHints() {
     pendingHints_.clear();
 }
 
-void Form::forgetControl(Control& control) {
+void TForm::forgetControl(TControl& control) {
     controls_.erase(control.handle());
 }
 
-void Form::show() {
+void TForm::show() {
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
     if (!lastFocus_)
         focusFirstControl();
 }
 
-void Form::hide() {
+void TForm::hide() {
     // The owner comes back before this window goes, so that activation returns to it.
     if (modal_ && owner_)
         EnableWindow(owner_, TRUE);
     ShowWindow(hwnd_, SW_HIDE);
 }
 
-bool Form::visible() const {
+bool TForm::visible() const {
     return hwnd_ && IsWindowVisible(hwnd_);
 }
 
-void Form::showModal() {
+void TForm::showModal() {
     modal_ = true;
     if (owner_)
         EnableWindow(owner_, FALSE);
     show();
     HWND self = hwnd_;
-    Application::instance().pumpUntil([&] { return !IsWindow(self) || !IsWindowVisible(self); });
+    TApplication::instance().pumpUntil([&] { return !IsWindow(self) || !IsWindowVisible(self); });
     if (owner_) {
         EnableWindow(owner_, TRUE);
         SetActiveWindow(owner_);
@@ -175,18 +179,18 @@ void Form::showModal() {
     modal_ = false;
 }
 
-void Form::close() {
+void TForm::close() {
     PostMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
-void Form::onCloseRequest() {
+void TForm::onCloseRequest() {
     if (closeAction == CloseAction::Hide)
         hide();
     else
         unload(UnloadMode::CloseButton);
 }
 
-bool Form::unload(UnloadMode mode) {
+bool TForm::unload(UnloadMode mode) {
     if (!hwnd_)
         return true;
     bool cancel = false;
@@ -202,16 +206,16 @@ bool Form::unload(UnloadMode mode) {
     return true;
 }
 
-void Form::focusFirstControl() {
+void TForm::focusFirstControl() {
     if (HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE))
         SetFocus(first);
 }
 
-LRESULT Form::onMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TForm::onMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd_, msg, wParam, lParam);
 }
 
-LRESULT Form::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TForm::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_COMMAND: {
         auto found = controls_.find(reinterpret_cast<HWND>(lParam));
@@ -262,13 +266,13 @@ LRESULT Form::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     return onMessage(msg, wParam, lParam);
 }
 
-LRESULT CALLBACK Form::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TForm::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
-        auto* self = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* self = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         self->hwnd_ = hwnd;
         forms[hwnd] = self;
     }
-    Form* self = fromHandle(hwnd);
+    TForm* self = fromHandle(hwnd);
     if (!self)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
@@ -280,13 +284,13 @@ LRESULT CALLBACK Form::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         self->tooltip_ = nullptr;
         // The program ends when its last form is gone.
         if (forms.empty())
-            Application::instance().lastFormClosed();
+            TApplication::instance().lastFormClosed();
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     try {
         return self->handle(msg, wParam, lParam);
     } catch (...) {
-        Application::instance().handleException(std::current_exception());
+        TApplication::instance().handleException(std::current_exception());
         return 0;
     }
 }

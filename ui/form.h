@@ -15,7 +15,7 @@
 
 namespace ui {
 
-class Timer;
+class TTimer;
 
 // A form is laid out for the DPI of the monitor it is on: the description's positions and
 // sizes, in pixels at 96 pixels per inch or in twips, are scaled to it, and so is its font.
@@ -32,7 +32,7 @@ struct FormDesc {
     std::wstring_view hint; // tooltip of every control that has none of its own
 };
 
-class Form {
+class TForm {
   public:
     // The title-bar close button: hide the window (it stays with all it holds) or close it
     // (destroy it). A program ends when its last form is destroyed.
@@ -40,13 +40,13 @@ class Form {
     // Why a form is being unloaded, as its QueryUnload is told.
     enum class UnloadMode { CloseButton, Code };
 
-    Form(const FormDesc& desc, Form* owner = nullptr);
-    Form(const Form&) = delete;
-    Form& operator=(const Form&) = delete;
-    virtual ~Form();
+    TForm(const FormDesc& desc, TForm* owner = nullptr);
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+    virtual ~TForm();
 
     static void registerClass();
-    static Form* fromHandle(HWND hwnd);
+    static TForm* fromHandle(HWND hwnd);
 
     HWND handle() const { return hwnd_; }
     // The DPI the form is laid out for: that of the monitor it is on.
@@ -86,13 +86,13 @@ class Form {
     virtual void onCloseRequest();
 
   private:
-    friend class Control;
-    friend class Timer;
+    friend class TControl;
+    friend class TTimer;
     static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
     UINT_PTR nextControlId() { return nextId_++; }
-    void adoptControl(Control& control, const wchar_t* hint);
-    void forgetControl(Control& control);
+    void adoptControl(TControl& control, const wchar_t* hint);
+    void forgetControl(TControl& control);
     void focusFirstControl();
     void addPendingHints();
     SIZE frameSizeAt(int dpi) const;
@@ -112,9 +112,9 @@ class Form {
     bool modal_ = false;
     UINT_PTR nextId_ = 100; // 1 and 2 are IDOK and IDCANCEL, which Enter and Escape send
     std::vector<std::pair<HWND, std::wstring>> pendingHints_; // set up once the form is idle
-    std::unordered_map<HWND, Control*> controls_;
-    std::unordered_map<UINT_PTR, Timer*> timers_;
-    std::vector<std::unique_ptr<Component>> components_;
+    std::unordered_map<HWND, TControl*> controls_;
+    std::unordered_map<UINT_PTR, TTimer*> timers_;
+    std::vector<std::unique_ptr<TComponent>> components_;
 };
 
 } // namespace ui

@@ -2,14 +2,14 @@
 
 namespace ui {
 
-TLabel::TLabel(Form& form, const Desc& d)
-    : Control(form,
-              {.className = L"STATIC",
-               // SS_NOTIFY: a label still takes the mouse, so that its hint shows.
-               .style = DWORD(SS_NOTIFY | SS_NOPREFIX | (d.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP)),
-               .bounds = d.bounds,
-               .text = d.caption,
-               .hint = d.hint}),
+TLabel::TLabel(TForm& form, const Desc& d)
+    : TControl(form, {.className = L"STATIC",
+                      // SS_NOTIFY: a label still takes the mouse, so that its hint shows.
+                      .style = DWORD(SS_NOTIFY | SS_NOPREFIX |
+                                     (d.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP)),
+                      .bounds = d.bounds,
+                      .text = d.caption,
+                      .hint = d.hint}),
       autoSize_(d.autoSize), red_(d.red), wordWrap_(d.wordWrap) {
     fitToScale();
 }
@@ -73,7 +73,7 @@ void TLabel::fitToText() {
 }
 
 void TLabel::fitToDpi() {
-    Control::fitToDpi();
+    TControl::fitToDpi();
     fitToScale();
 }
 

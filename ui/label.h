@@ -5,7 +5,7 @@
 
 namespace ui {
 
-class TLabel : public Control {
+class TLabel : public TControl {
   public:
     struct Desc {
         Bounds bounds;
@@ -15,7 +15,7 @@ class TLabel : public Control {
         bool wordWrap = false;
         const wchar_t* hint = nullptr;
     };
-    TLabel(Form& form, const Desc& desc);
+    TLabel(TForm& form, const Desc& desc);
 
     // Sets the text; an auto-sizing label then fits its box to it.
     void setCaption(std::wstring_view caption);

@@ -9,14 +9,14 @@ constexpr int kLabelHeight = 13;
 constexpr int kLabelSpacing = 3;
 
 // The label's box, in the form's units, above the edit's.
-Bounds labelBounds(const Form& form, const Bounds& edit, int labelWidth) {
+Bounds labelBounds(const TForm& form, const Bounds& edit, int labelWidth) {
     int height = MulDiv(kLabelHeight, form.unitsPerInch(), kDesignDpi);
     int spacing = MulDiv(kLabelSpacing, form.unitsPerInch(), kDesignDpi);
     return {edit.left, edit.top - spacing - height, labelWidth, height};
 }
 } // namespace
 
-TLabeledEdit::TLabeledEdit(Form& form, const Desc& d)
+TLabeledEdit::TLabeledEdit(TForm& form, const Desc& d)
     : TEdit(form, {.bounds = d.bounds, .password = d.password, .hint = d.hint}),
       label_(form.add<TLabel>({.bounds = labelBounds(form, d.bounds, d.labelWidth),
                                .caption = d.label,

@@ -16,7 +16,7 @@ class TLabeledEdit : public TEdit {
         bool password = false;
         const wchar_t* hint = nullptr;
     };
-    TLabeledEdit(Form& form, const Desc& desc);
+    TLabeledEdit(TForm& form, const Desc& desc);
     TLabel& editLabel() { return *label_; }
 
   private:

@@ -4,11 +4,11 @@
 
 namespace ui {
 
-TProgressBar::TProgressBar(Form& form, const Desc& d)
-    : Control(form, {.className = PROGRESS_CLASSW,
-                     .style = d.tabStop ? WS_TABSTOP : 0u,
-                     .bounds = d.bounds,
-                     .hint = d.hint}) {
+TProgressBar::TProgressBar(TForm& form, const Desc& d)
+    : TControl(form, {.className = PROGRESS_CLASSW,
+                      .style = d.tabStop ? WS_TABSTOP : 0u,
+                      .bounds = d.bounds,
+                      .hint = d.hint}) {
     SendMessageW(hwnd_, PBM_SETRANGE32, 0, 100);
     SendMessageW(hwnd_, PBM_SETPOS, 0, 0);
 }

@@ -1,19 +1,19 @@
-// The common controls' progress bar, range 0 to 100. Only the gateway library moves it,
-// through its native handle.
+// The common controls' progress bar, range 0 to 100. The programs never move it themselves:
+// whoever is handed its native handle does.
 #pragma once
 
 #include "ui/control.h"
 
 namespace ui {
 
-class TProgressBar : public Control {
+class TProgressBar : public TControl {
   public:
     struct Desc {
         Bounds bounds;
         bool tabStop = false;
         const wchar_t* hint = nullptr;
     };
-    TProgressBar(Form& form, const Desc& desc);
+    TProgressBar(TForm& form, const Desc& desc);
     int position() const;
 };
 

@@ -4,18 +4,18 @@
 
 namespace ui {
 
-Timer::Timer(Form& form, const Desc& desc)
+TTimer::TTimer(TForm& form, const Desc& desc)
     : form_(form), id_(form.nextControlId()), interval_(desc.interval) {
     form_.timers_[id_] = this;
     setEnabled(desc.enabled);
 }
 
-Timer::~Timer() {
+TTimer::~TTimer() {
     setEnabled(false);
     form_.timers_.erase(id_);
 }
 
-void Timer::setEnabled(bool enabled) {
+void TTimer::setEnabled(bool enabled) {
     if (enabled == enabled_)
         return;
     enabled_ = enabled;
@@ -27,7 +27,7 @@ void Timer::setEnabled(bool enabled) {
         KillTimer(form_.handle(), id_);
 }
 
-void Timer::tick() {
+void TTimer::tick() {
     // A WM_TIMER already queued when the timer was stopped is not a tick.
     if (enabled_ && OnTimer)
         OnTimer();

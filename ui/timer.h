@@ -7,14 +7,14 @@
 
 namespace ui {
 
-class Timer : public Component {
+class TTimer : public TComponent {
   public:
     struct Desc {
         unsigned interval = 1000; // milliseconds
         bool enabled = true;
     };
-    Timer(Form& form, const Desc& desc);
-    ~Timer() override;
+    TTimer(TForm& form, const Desc& desc);
+    ~TTimer() override;
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
@@ -23,9 +23,9 @@ class Timer : public Component {
     std::function<void()> OnTimer;
 
   private:
-    friend class Form;
+    friend class TForm;
     void tick();
-    Form& form_;
+    TForm& form_;
     UINT_PTR id_;
     unsigned interval_;
     bool enabled_ = false;

@@ -4,7 +4,7 @@
 //   gateway_send_bench COUNT URL [CA]     CA: the file for TELVORA.ini's ca line (https) The status
 //   is read as fast as the bench can, so that
 // what is measured is the library, not a caller's poll interval.
-#include "gateway/telvora.h"
+#include "client/telvora.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -18,6 +18,11 @@
 #include <thread>
 #include <vector>
 
+using sender::Form1;
+using sender::Form2;
+using sender::TForm1;
+using sender::TForm2;
+
 using clock_type = std::chrono::steady_clock;
 
 namespace {
@@ -99,32 +104,10 @@ void bigHistory() {
                 a, b, a / b);
 }
 
-// While the library's status stays, the poll sets the same status text on every tick: the
-// main window is repainted for nothing but the one change of the status line.
-void paintsWhileTheStatusStays(HWND mainWindow, ui::TLabel& status, HWND send, unsigned seconds) {
-    Fake_Reset();
-    Fake_SetLiveStatus(1);
-    uitest::paintPending(mainWindow);
-    uitest::PaintCount count{status.handle()};
-    SetWindowSubclass(mainWindow, uitest::countPaints, 7, reinterpret_cast<DWORD_PTR>(&count));
-    std::wstring before = status.text();
-    uitest::click(send);
-    uitest::waitFor([] { return false; }, std::chrono::seconds(seconds));
-    RemoveWindowSubclass(mainWindow, uitest::countPaints, 7);
-    int polls = uitest::countCalls("TELVORA_GETSendStat");
-    std::printf("%u s transaction with an unchanged status (%d polls; the status line changed "
-                "%s): %d WM_PAINT of the main window, %d paints of the status line (target: "
-                "none beyond the change's)\n",
-                seconds, polls, before == status.text() ? "never" : "once", count.formPaints,
-                count.labelPaints);
-    Fake_SetLiveStatus(0);
-    uitest::waitFor([send] { return IsWindowEnabled(send) != FALSE; });
-}
-
 } // namespace
 
 int main() {
-    ui::Application::instance().initialize();
+    ui::TApplication::instance().initialize();
     auto form1 = std::make_unique<TForm1>(POINT{577, 264});
     Form1 = form1.get();
     auto form2 = std::make_unique<TForm2>(*form1);
@@ -132,7 +115,8 @@ int main() {
     Form1->show();
     statusLatency();
     idle();
-    paintsWhileTheStatusStays(Form1->handle(), *Form1->lblStatus, Form1->cmdSend->handle(), 5);
+    uitest::paintsWhileTheStatusStays(Form1->handle(), *Form1->lblStatus, Form1->cmdSend->handle(),
+                                      5);
     bigHistory();
     return 0;
 }

@@ -8,7 +8,7 @@
 //
 // Run: scripts/with-wine.sh scripts/wine.sh build/<dir>/bench/telvora/telvora_bench.exe
 #include "bench/bench_clock.h"
-#include "gateway/telvora.h"
+#include "client/telvora.h"
 #include "telvora/history_store.h"
 
 #include <algorithm>

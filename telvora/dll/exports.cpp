@@ -1,6 +1,6 @@
-// The six entry points (ordinals in gateway/telvora.def). They only hand over to the library;
-// no exception leaves them, since the caller's code cannot catch ours.
-#include "gateway/telvora.h"
+// The six entry points (ordinals in client/telvora.def). They only hand over to the parts of
+// the library; no exception leaves them, since the caller's code cannot catch ours.
+#include "client/telvora.h"
 #include "telvora/about.h"
 #include "telvora/dll/this_library.h"
 #include "telvora/transaction.h"

@@ -4,26 +4,29 @@
 
 #include "compact/Form1.h"
 #include "compact/Form2.h"
+#include "compact/error_box.h"
 #include "tests/support/ui_test.h"
-#include "ui/error_box.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using compact::Form1;
+using compact::Form2;
+
 class CompactTest : public ::testing::Test {
   protected:
     void SetUp() override {
         static bool initialized = false;
         if (!initialized) {
-            ui::Application::instance().initialize();
+            ui::TApplication::instance().initialize();
             initialized = true;
         }
         // The program's policy ends the process; here each error is kept as its box would
         // show it.
-        ui::Application::instance().onException = [this](std::exception_ptr error) {
-            errors.push_back(ui::describe(error));
+        ui::TApplication::instance().onException = [this](std::exception_ptr error) {
+            errors.push_back(compact::describe(error));
         };
         Fake_Reset();
         Form1->show();
@@ -33,7 +36,7 @@ class CompactTest : public ::testing::Test {
     void TearDown() override {
         Form1.unload(); // its QueryUnload unloads the proxy window
         EXPECT_FALSE(Form2.loaded());
-        ui::Application::instance().onException = nullptr;
+        ui::TApplication::instance().onException = nullptr;
     }
 
     // Proxy Settings: runs inside() while the proxy window is shown modally; returns once the

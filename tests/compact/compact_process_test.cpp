@@ -1,8 +1,8 @@
 // smsdesk-compact as a user starts it: alone in a folder, with the fake library, a library
 // without About, a TELVORA.dll that is no library, or none at all.
+#include "compact/error_box.h"
 #include "tests/driver/driver.h"
 #include "tests/support/process_test.h"
-#include "ui/error_box.h"
 #include "win/system_message.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +136,7 @@ TEST(CompactProcess, ABindingErrorShowsTheErrorBoxAndEndsTheProgram) {
         EXPECT_TRUE(run.process->running());
 
         press(findChild(box, L"Button", L"OK"));
-        EXPECT_EQ(run.process->waitForExit(), ui::kErrorBoxExitCode);
+        EXPECT_EQ(run.process->waitForExit(), compact::kErrorBoxExitCode);
         EXPECT_EQ(run.log(), "");
     }
     // What the not-a-library box says names no file.

@@ -21,14 +21,14 @@ RECT twips(int left, int top, int width, int height) {
 
 struct Window {
     const char* name;
-    ui::Form* (*form)();
+    ui::TForm* (*form)();
     SIZE client96;
     std::vector<Piece> (*pieces)();
 };
 
 const Window kWindows[] = {
     {"main window",
-     [] { return static_cast<ui::Form*>(&*Form1); },
+     [] { return static_cast<ui::TForm*>(&*Form1); },
      {3975 / 15, 5760 / 15},
      [] {
          return std::vector<Piece>{
@@ -50,7 +50,7 @@ const Window kWindows[] = {
          };
      }},
     {"proxy window",
-     [] { return static_cast<ui::Form*>(&*Form2); },
+     [] { return static_cast<ui::TForm*>(&*Form2); },
      {4050 / 15, 2310 / 15},
      [] {
          return std::vector<Piece>{

@@ -17,7 +17,7 @@ namespace {
 struct Command {
     const char* name;
     ui::TButton* (*button)();
-    ui::Timer* (*timer)();
+    ui::TTimer* (*timer)();
     int32_t requestKind;
     const wchar_t* workingText;
     const wchar_t* doneText;
@@ -135,6 +135,25 @@ TEST_F(CompactTest, EachTickShowsTheStatusOfTheTable) {
     EXPECT_TRUE(errors.empty());
 }
 
+// While busy exactly one poll runs, the command's own, and it ticks every second: read from
+// the running timer itself.
+TEST_F(CompactTest, EachCommandsPollRunsEverySecond) {
+    for (const Command& command : {kSend, kHistory}) {
+        SCOPED_TRACE(command.name);
+        Fake_Reset();
+        scriptStatuses({1}); // busy until the test ends it
+        uitest::click(command.button()->handle());
+        ui::TTimer* poll = command.timer();
+        ui::TTimer* other = poll == Form1->TimerInfo ? Form1->TimerHistory : Form1->TimerInfo;
+        ASSERT_TRUE(poll->enabled());
+        EXPECT_FALSE(other->enabled());
+        EXPECT_EQ(poll->interval(), 1000u);
+        Fake_SetLiveStatus(-1);
+        ASSERT_TRUE(uitest::waitFor(buttonsOn, std::chrono::seconds(5)));
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(CompactTest, TextsReachTheLibraryWholeAndInOrder) {
     // The message typed as the keyboard would: more than 160 characters, with line breaks.
     std::wstring line(100, L'x');
@@ -202,8 +221,8 @@ TEST_F(CompactTest, AFetchedHistoryReplacesTheMessageText) {
 
         std::vector<uitest::Call> made = calls();
         EXPECT_EQ(made.back().bufferOnEntry, std::string(bufferBytes, '\0')) << "zero-filled";
-        EXPECT_EQ(TELVORA::historyBufferBytes(), bufferBytes);
-        EXPECT_EQ(Fake_Call(Fake_CallCount() - 1)->buffer, TELVORA::historyBuffer());
+        EXPECT_EQ(TELVORA::historyBuffer().size(), bufferBytes);
+        EXPECT_EQ(Fake_Call(Fake_CallCount() - 1)->buffer, TELVORA::historyBuffer().bytes());
         EXPECT_EQ(bytes(Form1->txtSMS->text()), c.history);
         EXPECT_EQ(Form1->lblStatus->text(), L"OK All done");
         EXPECT_TRUE(buttonsOn());
@@ -224,31 +243,24 @@ TEST_F(CompactTest, AFetchedHistoryReplacesTheMessageText) {
 TEST_F(CompactTest, AHistoryLengthOutOfRangeFailsTheFetchAndKeepsEverything) {
     fetchHistory(8, "previous");
     ASSERT_TRUE(uitest::waitFor([] { return countCalls("TELVORA_GETHistory") == 1; }));
-    const char* previous = TELVORA::historyBuffer();
-    size_t previousBytes = TELVORA::historyBufferBytes();
+    const char* previous = TELVORA::historyBuffer().bytes();
+    size_t previousBytes = TELVORA::historyBuffer().size();
     ASSERT_STREQ(previous, "previous");
 
-    static bool refuse = false;
-    auto* calloc = TELVORA::allocateZeroed;
-    TELVORA::allocateZeroed = [](size_t count, size_t size) {
-        return refuse ? nullptr : std::calloc(count, size);
-    };
+    // A buffer that cannot be had is refused the same way (client_test).
     const struct {
         const char* name;
         int32_t length;
-        bool refused;
     } cases[] = {
-        {"-1", -1, false},
-        {"-2", -2, false},
-        {"-3", -3, false},
-        {"the smallest", INT32_MIN, false},
-        {"n + 2 overflows", INT32_MAX - 1, false},
-        {"the largest", INT32_MAX, false},
-        {"no memory for the buffer", 16, true},
+        {"-1", -1},
+        {"-2", -2},
+        {"-3", -3},
+        {"the smallest", INT32_MIN},
+        {"n + 2 overflows", INT32_MAX - 1},
+        {"the largest", INT32_MAX},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        refuse = c.refused;
         Form1->txtSMS->setText(L"typed by the user");
         fetchHistory(static_cast<uint32_t>(c.length), "must not be read\0");
         ASSERT_TRUE(uitest::waitFor([] { return !Form1->TimerHistory->enabled(); }));
@@ -257,11 +269,10 @@ TEST_F(CompactTest, AHistoryLengthOutOfRangeFailsTheFetchAndKeepsEverything) {
         EXPECT_EQ(Form1->txtSMS->text(), L"typed by the user");
         EXPECT_EQ(countCalls("TELVORA_GETHistoryLength"), 1);
         EXPECT_EQ(countCalls("TELVORA_GETHistory"), 0);
-        EXPECT_EQ(TELVORA::historyBuffer(), previous);
-        EXPECT_EQ(TELVORA::historyBufferBytes(), previousBytes);
-        EXPECT_STREQ(TELVORA::historyBuffer(), "previous");
+        EXPECT_EQ(TELVORA::historyBuffer().bytes(), previous);
+        EXPECT_EQ(TELVORA::historyBuffer().size(), previousBytes);
+        EXPECT_STREQ(TELVORA::historyBuffer().bytes(), "previous");
     }
-    TELVORA::allocateZeroed = calloc;
     EXPECT_TRUE(errors.empty()) << "a bad length is not a fatal error";
 }
 
@@ -274,13 +285,13 @@ TEST_F(CompactTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
         GTEST_SKIP() << "expectations are written for code page 1252, this system has " << GetACP();
     struct Case {
         const char* what;
-        ui::Control* (*field)();
+        ui::TControl* (*field)();
         std::wstring text;
         const Command& command;
         std::wstring box; // empty: no box, the texts go
         std::string sent; // the message text's bytes at the library, when they go
     };
-    const auto sms = [] { return static_cast<ui::Control*>(Form1->txtSMS); };
+    const auto sms = [] { return static_cast<ui::TControl*>(Form1->txtSMS); };
     const Case cases[] = {
         {"1252 letters and the euro sign", sms, L"caf\u00e9 \u20ac5", kSend, L"",
          "caf\xe9 \x80"
@@ -289,14 +300,14 @@ TEST_F(CompactTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
          kSend, L"\"SMS text\" holds characters that cannot be sent: \u0219 \U0001F600", ""},
         {"the same, at Get History", sms, L"\u0219", kHistory,
          L"\"SMS text\" holds characters that cannot be sent: \u0219", ""},
-        {"Greek in the own number", [] { return static_cast<ui::Control*>(Form1->txtUSER); },
+        {"Greek in the own number", [] { return static_cast<ui::TControl*>(Form1->txtUSER); },
          L"+40 712 \u03a9", kSend,
          L"\"your mobile number\" holds characters that cannot be sent: \u03a9", ""},
         {"Cyrillic in the proxy server",
-         [] { return static_cast<ui::Control*>(Form2->TxtProxServer); }, L"pr\u043exy:80", kSend,
+         [] { return static_cast<ui::TControl*>(Form2->TxtProxServer); }, L"pr\u043exy:80", kSend,
          L"\"Proxy Server and port\" holds characters that cannot be sent: \u043e", ""},
         {"a password keeps its characters to itself",
-         [] { return static_cast<ui::Control*>(Form2->TxtProxPass); }, L"\u0219ecret", kSend,
+         [] { return static_cast<ui::TControl*>(Form2->TxtProxPass); }, L"\u0219ecret", kSend,
          L"\"Proxy Password\" holds characters that cannot be sent.\n", ""},
     };
     for (const Case& c : cases) {
@@ -320,7 +331,7 @@ TEST_F(CompactTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
             ASSERT_EQ(boxes.size(), 1u) << "no box";
             EXPECT_NE(boxes[0].text.find(c.box), std::wstring::npos) << boxes[0].text;
             EXPECT_NE(boxes[0].text.find(L"Nothing was sent."), std::wstring::npos);
-            EXPECT_EQ(boxes[0].caption, ui::Application::instance().title);
+            EXPECT_EQ(boxes[0].caption, ui::TApplication::instance().title);
             EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
             EXPECT_TRUE(buttonsOn());
             EXPECT_FALSE(Form1->TimerInfo->enabled() || Form1->TimerHistory->enabled());

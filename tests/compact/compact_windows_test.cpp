@@ -23,14 +23,14 @@ enum Look { Plain = 0, Bold = 1, Red = 2, AutoSize = 4, Wraps = 8 };
 
 struct Expected {
     const char* name;
-    ui::Control* (*control)();
+    ui::TControl* (*control)();
     const wchar_t* text;
     ui::Bounds twips; // as the description gives it
     int look;
     const wchar_t* hint; // nullptr: none
 };
 
-#define CONTROL(form, name) #name, []() -> ui::Control* { return form->name; }
+#define CONTROL(form, name) #name, []() -> ui::TControl* { return form->name; }
 
 const Expected kMainWindow[] = {
     {CONTROL(Form1, txtUSER), L"+40 712345678", {240, 465, 1605, 315}, Plain, kCredit},
@@ -95,7 +95,7 @@ int textWidth(HWND label) {
 
 void expectLayout(const Expected& e) {
     SCOPED_TRACE(e.name);
-    ui::Control* c = e.control();
+    ui::TControl* c = e.control();
     EXPECT_EQ(c->text(), e.text);
     ui::Bounds want = pixels(e.twips);
     ui::Bounds b = c->bounds();
@@ -146,7 +146,7 @@ TEST_F(CompactTest, MainWindowHasEveryControlAndDefaultOfItsDescription) {
     EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
     EXPECT_EQ(Form1->ProgressBar1->position(), 0);
     EXPECT_EQ(SendMessageW(Form1->ProgressBar1->handle(), PBM_GETRANGE, FALSE, 0), 100);
-    for (ui::Timer* timer : {Form1->TimerInfo, Form1->TimerHistory}) {
+    for (ui::TTimer* timer : {Form1->TimerInfo, Form1->TimerHistory}) {
         EXPECT_FALSE(timer->enabled());
         EXPECT_EQ(timer->interval(), 1000u);
     }

@@ -9,16 +9,21 @@
 
 #include <memory>
 
+using sender::Form1;
+using sender::Form2;
+using sender::TForm1;
+using sender::TForm2;
+
 class SenderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         static bool initialized = false;
         if (!initialized) {
-            ui::Application::instance().initialize();
+            ui::TApplication::instance().initialize();
             initialized = true;
         }
         exceptions = 0;
-        ui::Application::instance().onException = [this](std::exception_ptr) { ++exceptions; };
+        ui::TApplication::instance().onException = [this](std::exception_ptr) { ++exceptions; };
         Fake_Reset();
         form1 = std::make_unique<TForm1>(POINT{577, 264});
         Form1 = form1.get();
@@ -33,7 +38,7 @@ class SenderTest : public ::testing::Test {
         form1.reset();
         Form1 = nullptr;
         Form2 = nullptr;
-        ui::Application::instance().onException = nullptr;
+        ui::TApplication::instance().onException = nullptr;
     }
 
     // Shows the proxy window (Proxy Settings), runs inside() while it is shown modally, and

@@ -16,7 +16,7 @@ class SenderScale : public SenderTest {};
 
 struct Window {
     const char* name;
-    ui::Form* (*form)();
+    ui::TForm* (*form)();
     SIZE client96;
     std::vector<Piece> (*pieces)();
 };
@@ -24,7 +24,7 @@ struct Window {
 // Every control at 96 pixels per inch, as the descriptions give them.
 const Window kWindows[] = {
     {"main window",
-     [] { return static_cast<ui::Form*>(Form1); },
+     [] { return static_cast<ui::TForm*>(Form1); },
      {292, 343},
      [] {
          return std::vector<Piece>{
@@ -45,7 +45,7 @@ const Window kWindows[] = {
          };
      }},
     {"proxy window",
-     [] { return static_cast<ui::Form*>(Form2); },
+     [] { return static_cast<ui::TForm*>(Form2); },
      {271, 155},
      [] {
          return std::vector<Piece>{

@@ -105,6 +105,28 @@ TEST_F(SenderTest, PollsShowEveryStageAndGiveTheButtonsBackOnlyAtTheEnd) {
     }
 }
 
+// While busy exactly one poll runs, the command's own, and it ticks every 100 ms: read from
+// the running timer itself.
+TEST_F(SenderTest, EachCommandsPollRunsEvery100Milliseconds) {
+    const struct {
+        const Command& command;
+        ui::TTimer* (*poll)();
+        ui::TTimer* (*other)();
+    } cases[] = {{kSend, [] { return Form1->Timer1; }, [] { return Form1->Timer2; }},
+                 {kHistory, [] { return Form1->Timer2; }, [] { return Form1->Timer1; }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.name);
+        Fake_Reset();
+        scriptStatuses({1}); // busy until the test ends it
+        uitest::click(c.command.button()->handle());
+        ASSERT_TRUE(c.poll()->enabled());
+        EXPECT_FALSE(c.other()->enabled());
+        EXPECT_EQ(c.poll()->interval(), 100u);
+        Fake_SetLiveStatus(-1);
+        ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
+    }
+}
+
 TEST_F(SenderTest, SendPassesTheProxyAndTheFourTextsAsTheLibraryTextsTyped) {
     Form2->LabEProxServer->setText(L"10.1.2.3:3128");
     Form2->LblEProxUser->setText(L"");
@@ -141,13 +163,13 @@ TEST_F(SenderTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
         GTEST_SKIP() << "expectations are written for code page 1252, this system has " << GetACP();
     struct Case {
         const char* what;
-        ui::Control* (*field)();
+        ui::TControl* (*field)();
         std::wstring text;
         const Command& command;
         std::wstring box; // empty: no box, the texts go
         std::string sent; // the field's bytes at the library, when they go
     };
-    const auto sms = [] { return static_cast<ui::Control*>(Form1->edSMS); };
+    const auto sms = [] { return static_cast<ui::TControl*>(Form1->edSMS); };
     const Case cases[] = {
         {"1252 letters and the euro sign", sms, L"caf\u00e9 \u20ac5", kSend, L"",
          "caf" + bytes({0xE9}) + " " + bytes({0x80}) + "5"},
@@ -156,14 +178,14 @@ TEST_F(SenderTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
          L"\"SMS Text\" holds characters that cannot be sent: \u021b \u0219 \U0001F600", ""},
         {"the same, at Get History", sms, L"\u0219", kHistory,
          L"\"SMS Text\" holds characters that cannot be sent: \u0219", ""},
-        {"Greek in the own number", [] { return static_cast<ui::Control*>(Form1->edUSER); },
+        {"Greek in the own number", [] { return static_cast<ui::TControl*>(Form1->edUSER); },
          L"+40 721 \u03a9", kSend, L"\"your phone\" holds characters that cannot be sent: \u03a9",
          ""},
         {"Cyrillic in the proxy server",
-         [] { return static_cast<ui::Control*>(Form2->LabEProxServer); }, L"pr\u043exy.example:80",
+         [] { return static_cast<ui::TControl*>(Form2->LabEProxServer); }, L"pr\u043exy.example:80",
          kSend, L"\"Proxy Server and port\" holds characters that cannot be sent: \u043e", ""},
         {"a password keeps its characters to itself",
-         [] { return static_cast<ui::Control*>(Form2->LblEProxPass); }, L"\u0219ecret", kSend,
+         [] { return static_cast<ui::TControl*>(Form2->LblEProxPass); }, L"\u0219ecret", kSend,
          L"\"Proxy Password\" holds characters that cannot be sent.\n", ""},
     };
     for (const Case& c : cases) {
@@ -187,7 +209,7 @@ TEST_F(SenderTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
             ASSERT_EQ(boxes.size(), 1u) << "no box";
             EXPECT_NE(boxes[0].text.find(c.box), std::wstring::npos) << boxes[0].text;
             EXPECT_NE(boxes[0].text.find(L"Nothing was sent."), std::wstring::npos);
-            EXPECT_EQ(boxes[0].caption, ui::Application::instance().title);
+            EXPECT_EQ(boxes[0].caption, ui::TApplication::instance().title);
             EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
             EXPECT_TRUE(buttonsEnabled());
             EXPECT_FALSE(Form1->Timer1->enabled() || Form1->Timer2->enabled());

@@ -2,7 +2,7 @@
 #include "tests/sender/sender_fixture.h"
 #include "tests/support/repaint_check.h"
 
-#include "gateway/binding.h"
+#include "client/binding.h"
 
 #include <commctrl.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 struct Expected {
     const char* name;
-    ui::Control* (*control)();
+    ui::TControl* (*control)();
     const wchar_t* text;
     ui::Bounds bounds;
 };
@@ -22,55 +22,58 @@ struct Expected {
 // Bounds in client coordinates, as the window's description gives them.
 const Expected kMainWindow[] = {
     {"Label2",
-     []() -> ui::Control* { return Form1->Label2; },
+     []() -> ui::TControl* { return Form1->Label2; },
      L"your phone (ex: +40 721123456)",
      {8, 16, 154, 13}},
     {"Label3",
-     []() -> ui::Control* { return Form1->Label3; },
+     []() -> ui::TControl* { return Form1->Label3; },
      L"pin: (ex:9316)",
      {168, 16, 64, 13}},
     {"Label4",
-     []() -> ui::Control* { return Form1->Label4; },
+     []() -> ui::TControl* { return Form1->Label4; },
      L"send to: (ex: +40 721123456)",
      {8, 57, 139, 13}},
-    {"Label5", []() -> ui::Control* { return Form1->Label5; }, L"SMS Text:", {8, 96, 50, 13}},
-    {"edUSER", []() -> ui::Control* { return Form1->edUSER; }, L"+40 721123456", {8, 32, 153, 21}},
-    {"edPASS", []() -> ui::Control* { return Form1->edPASS; }, L"9316", {168, 32, 121, 21}},
-    {"edTEL", []() -> ui::Control* { return Form1->edTEL; }, L"+40 721123456", {8, 72, 145, 21}},
+    {"Label5", []() -> ui::TControl* { return Form1->Label5; }, L"SMS Text:", {8, 96, 50, 13}},
+    {"edUSER", []() -> ui::TControl* { return Form1->edUSER; }, L"+40 721123456", {8, 32, 153, 21}},
+    {"edPASS", []() -> ui::TControl* { return Form1->edPASS; }, L"9316", {168, 32, 121, 21}},
+    {"edTEL", []() -> ui::TControl* { return Form1->edTEL; }, L"+40 721123456", {8, 72, 145, 21}},
     {"edSMS",
-     []() -> ui::Control* { return Form1->edSMS; },
+     []() -> ui::TControl* { return Form1->edSMS; },
      L"sms text goes here...\r\n",
      {8, 120, 281, 145}},
-    {"cmdSend", []() -> ui::Control* { return Form1->cmdSend; }, L"Send", {216, 288, 75, 25}},
+    {"cmdSend", []() -> ui::TControl* { return Form1->cmdSend; }, L"Send", {216, 288, 75, 25}},
     {"Button1",
-     []() -> ui::Control* { return Form1->Button1; },
+     []() -> ui::TControl* { return Form1->Button1; },
      L"Proxy Settings",
      {168, 64, 121, 33}},
     {"ButtHistory",
-     []() -> ui::Control* { return Form1->ButtHistory; },
+     []() -> ui::TControl* { return Form1->ButtHistory; },
      L"Get History",
      {137, 288, 75, 25}},
-    {"Button2", []() -> ui::Control* { return Form1->Button2; }, L"About", {9, 287, 75, 25}},
-    {"ProgressBar1", []() -> ui::Control* { return Form1->ProgressBar1; }, L"", {9, 319, 280, 17}},
+    {"Button2", []() -> ui::TControl* { return Form1->Button2; }, L"About", {9, 287, 75, 25}},
+    {"ProgressBar1", []() -> ui::TControl* { return Form1->ProgressBar1; }, L"", {9, 319, 280, 17}},
 };
 
 const Expected kProxyWindow[] = {
     {"Label1",
-     []() -> ui::Control* { return Form2->Label1; },
+     []() -> ui::TControl* { return Form2->Label1; },
      L"* leave blank if your server does not require authorization ",
      {0, 136, 270, 13}},
     {"LabEProxServer",
-     []() -> ui::Control* { return Form2->LabEProxServer; },
+     []() -> ui::TControl* { return Form2->LabEProxServer; },
      L"",
      {16, 24, 249, 21}},
-    {"LblEProxUser", []() -> ui::Control* { return Form2->LblEProxUser; }, L"", {16, 72, 121, 21}},
-    {"LblEProxPass", []() -> ui::Control* { return Form2->LblEProxPass; }, L"", {144, 72, 121, 21}},
-    {"Button1", []() -> ui::Control* { return Form2->Button1; }, L"OK", {208, 104, 59, 25}},
+    {"LblEProxUser", []() -> ui::TControl* { return Form2->LblEProxUser; }, L"", {16, 72, 121, 21}},
+    {"LblEProxPass",
+     []() -> ui::TControl* { return Form2->LblEProxPass; },
+     L"",
+     {144, 72, 121, 21}},
+    {"Button1", []() -> ui::TControl* { return Form2->Button1; }, L"OK", {208, 104, 59, 25}},
 };
 
 void expectLayout(const Expected& e) {
     SCOPED_TRACE(e.name);
-    ui::Control* c = e.control();
+    ui::TControl* c = e.control();
     EXPECT_EQ(c->text(), e.text);
     ui::Bounds b = c->bounds();
     EXPECT_EQ(b.left, e.bounds.left);
@@ -261,7 +264,7 @@ TEST_F(SenderTest, ProxySettingsIsModalAndKeepsWhatWasTyped) {
 }
 
 TEST_F(SenderTest, AllSixEntryPointsAreBoundAndAboutCallsTheLibraryOnce) {
-    const gateway::EntryPoints& library = gateway::entryPoints();
+    const client::EntryPoints& library = client::library().bound();
     EXPECT_TRUE(library.getHistory && library.getHistoryLength && library.getSendStat &&
                 library.send && library.setProxy && library.about);
     std::wstring status = Form1->lblStatus->text();

@@ -1,6 +1,6 @@
 // smsdesk with no library to load: one message box at start, then a main window that stays
 // usable; Send, Get History and About call nothing.
-#include "gateway/binding.h"
+#include "client/binding.h"
 #include "sender/Unit1.h"
 #include "sender/Unit2.h"
 #include "tests/support/message_box.h"
@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using sender::Form1;
+using sender::Form2;
+using sender::TForm1;
+using sender::TForm2;
 
 namespace {
 
@@ -22,11 +27,11 @@ void dismissNextBox() {
 class SenderWithoutLibrary : public ::testing::Test {
   protected:
     void SetUp() override {
-        ui::Application::instance().initialize();
-        ui::Application::instance().title = L"test title";
-        ui::Application::instance().onException = [this](std::exception_ptr error) {
+        ui::TApplication::instance().initialize();
+        ui::TApplication::instance().title = L"test title";
+        ui::TApplication::instance().onException = [this](std::exception_ptr error) {
             ++exceptions;
-            ui::Application::instance().showException(error);
+            ui::TApplication::instance().showException(error);
         };
         boxes.clear();
         dismissNextBox();
@@ -51,7 +56,7 @@ TEST_F(SenderWithoutLibrary, SaysOnceThatTheLibraryCannotBeLoadedThenOpensNormal
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, L"Error");
     EXPECT_EQ(boxes[0].text, L"Can't load TELVORA library");
-    const gateway::EntryPoints& library = gateway::entryPoints();
+    const client::EntryPoints& library = client::library().bound();
     EXPECT_FALSE(library.send || library.getSendStat || library.setProxy || library.getHistory ||
                  library.getHistoryLength || library.about);
     EXPECT_EQ(Form1->edUSER->text(), L"+40 721123456");

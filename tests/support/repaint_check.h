@@ -20,7 +20,7 @@ inline HRGN regionOf(const ui::Bounds& b) {
 // Sets the label's caption to `before`, lets everything paint, then sets `after`. The same
 // text must repaint nothing at all; a new one must leave the form to repaint what the old
 // box uncovered and nothing beyond the label's old and new boxes, and the label must show it.
-inline void expectOnlyWhatChangedRepaints(ui::Form& form, ui::TLabel& label,
+inline void expectOnlyWhatChangedRepaints(ui::TForm& form, ui::TLabel& label,
                                           const std::wstring& before, const std::wstring& after) {
     SCOPED_TRACE(testing::Message()
                  << "from \"" << std::string(before.begin(), before.end()) << "\" to \""

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 // Pumps until done() holds; false when the deadline passed first.
 inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = 5s) {
-    return ui::Application::instance().pumpUntil(done, deadline);
+    return ui::TApplication::instance().pumpUntil(done, deadline);
 }
 
 // Runs action once, from inside whatever message loop is running (a modal one too), as soon

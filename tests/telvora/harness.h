@@ -2,8 +2,8 @@
 // beside the test programs), waiting with deadlines, and a scratch folder for its store.
 #pragma once
 
-#include "gateway/binding.h"
-#include "gateway/telvora.h"
+#include "client/entry_points.h"
+#include "client/telvora.h"
 
 #include <commctrl.h>
 #include <filesystem>
@@ -43,18 +43,12 @@ inline bool loaded() {
 }
 
 // The real library, loaded by its full path (or a copy of it), with its six entry points.
-class Library : public gateway::EntryPoints {
+class Library : public client::EntryPoints {
   public:
     explicit Library(const wchar_t* path = TELVORA_DLL_PATH) {
         module_ = LoadLibraryW(path);
-        if (!module_)
-            return;
-        look(getHistory, "TELVORA_GETHistory");
-        look(getHistoryLength, "TELVORA_GETHistoryLength");
-        look(getSendStat, "TELVORA_GETSendStat");
-        look(send, "TELVORA_Send");
-        look(setProxy, "TELVORA_SetProxy");
-        look(about, "TELVORA_About");
+        if (module_)
+            static_cast<client::EntryPoints&>(*this) = client::lookUpEntryPoints(module_);
     }
     ~Library() { unload(); }
     Library(const Library&) = delete;
@@ -94,9 +88,6 @@ class Library : public gateway::EntryPoints {
     }
 
   private:
-    template <typename Fn> void look(Fn& slot, const char* name) {
-        slot = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
-    }
     HMODULE module_ = nullptr;
 };
 

@@ -1,12 +1,12 @@
-// The policy of the compact program for an error that escapes a handler: its description in
-// the platform's words in a message box, then the process ends. Set it as
-// Application::onException.
+// smsdesk-compact's policy for an error that escapes a handler: its description in the
+// platform's words in a message box, then the process ends. Set it as
+// ui::TApplication::onException.
 #pragma once
 
 #include <exception>
 #include <string>
 
-namespace ui {
+namespace compact {
 
 // The exit code of a process ended by the error box.
 inline constexpr unsigned kErrorBoxExitCode = 1;
@@ -20,4 +20,4 @@ std::wstring describe(std::exception_ptr error);
 // The same box for a message of the program's own, after which the program goes on.
 void showError(const std::wstring& message);
 
-} // namespace ui
+} // namespace compact

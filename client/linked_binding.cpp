@@ -1,20 +1,20 @@
-#include "gateway/binding.h"
+#include "client/binding.h"
 
-namespace gateway {
+namespace client {
 
 // The system loader resolved these by ordinal before any of our code ran.
 void bind() {}
 
-const EntryPoints& entryPoints() {
-    static const EntryPoints linked{
+Library& library() {
+    static Library linked{EntryPoints{
         .getHistory = TELVORA_GETHistory,
         .getHistoryLength = TELVORA_GETHistoryLength,
         .getSendStat = TELVORA_GETSendStat,
         .send = TELVORA_Send,
         .setProxy = TELVORA_SetProxy,
         .about = TELVORA_About,
-    };
+    }};
     return linked;
 }
 
-} // namespace gateway
+} // namespace client

@@ -1,11 +1,12 @@
-// Telling the user which typed texts the ANSI code page cannot carry.
+// Telling the user which typed texts the ANSI code page cannot carry, so that no text reaches
+// the library changed.
 #pragma once
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace client {
 
 // A text on its way to the library, with the name the user knows its field by. The characters
 // of a secret field are never shown.
@@ -20,4 +21,4 @@ struct FieldText {
 // exactly.
 std::wstring unsendableText(std::initializer_list<FieldText> texts);
 
-} // namespace ui
+} // namespace client

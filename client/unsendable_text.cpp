@@ -1,8 +1,8 @@
-#include "ui/text.h"
+#include "client/unsendable_text.h"
 
 #include "win/text.h"
 
-namespace ui {
+namespace client {
 
 std::wstring unsendableText(std::initializer_list<FieldText> texts) {
     std::wstring message;
@@ -18,4 +18,4 @@ std::wstring unsendableText(std::initializer_list<FieldText> texts) {
     return message;
 }
 
-} // namespace ui
+} // namespace client

@@ -1,4 +1,4 @@
-#include "ui/error_box.h"
+#include "compact/error_box.h"
 
 #include "ui/application.h"
 #include "ui/form.h"
@@ -10,14 +10,14 @@
 #include <new>
 #include <system_error>
 
-namespace ui {
+namespace compact {
 namespace {
 // While the box is up its own message loop runs: timers of our forms would go on calling
 // handlers (and the library) behind it. Their ticks are dropped instead.
 LRESULT CALLBACK dropFormTimers(int code, WPARAM wParam, LPARAM lParam) {
     auto* msg = reinterpret_cast<MSG*>(lParam);
     if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_TIMER && msg->hwnd &&
-        Form::fromHandle(msg->hwnd))
+        ui::TForm::fromHandle(msg->hwnd))
         msg->message = WM_NULL;
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -51,8 +51,8 @@ void showErrorAndEnd(std::exception_ptr error) {
 
 void showError(const std::wstring& message) {
     // Task-modal without an owner: every window of the program is disabled behind the box.
-    MessageBoxW(nullptr, message.c_str(), Application::instance().title.c_str(),
+    MessageBoxW(nullptr, message.c_str(), ui::TApplication::instance().title.c_str(),
                 MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
-} // namespace ui
+} // namespace compact

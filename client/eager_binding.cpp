@@ -1,0 +1,20 @@
+#include "client/binding.h"
+
+namespace client {
+
+Library& library() {
+    static Library bound{EntryPoints{}};
+    return bound;
+}
+
+void bind() {
+    // By plain file name: the program's start-up allows only its own folder and System32.
+    HMODULE module = LoadLibraryA("TELVORA.dll"); // never unloaded
+    if (!module) {
+        MessageBoxA(nullptr, "Can't load TELVORA library", "Error", MB_ICONERROR | MB_OK);
+        return;
+    }
+    library() = Library(lookUpEntryPoints(module));
+}
+
+} // namespace client

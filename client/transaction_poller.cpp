@@ -1,0 +1,130 @@
+#include "client/transaction_poller.h"
+
+#include "client/unsendable_text.h"
+#include "win/text.h"
+
+#include <new>
+
+namespace client {
+
+TransactionPoller::TransactionPoller(const PollTable& table, TransactionWindow window,
+                                     Library& library, HistoryBuffer& history,
+                                     std::function<void(const std::wstring&)> showMessage)
+    : table_(table), window_(std::move(window)), library_(library), history_(history),
+      showMessage_(std::move(showMessage)) {}
+
+void TransactionPoller::setCommandsEnabled(bool enabled) {
+    for (ui::TControl* command : window_.commands)
+        command->setEnabled(enabled);
+}
+
+// The texts go as typed: no trimming, no checks of the numbers, and no change either: a text
+// that the ANSI code page cannot carry is not sent at all (the user is told). The status line
+// keeps the last transaction's text until the first tick.
+void TransactionPoller::start(telvora::RequestKind kind) {
+    setCommandsEnabled(false);
+    ui::TTimer& poll = kind == telvora::FetchHistory ? *window_.historyPoll : *window_.sendPoll;
+    // Without every entry point the transaction needs, nothing is called and the transaction
+    // fails at once.
+    if (!library_.canTransact(kind)) {
+        finish(poll, table_.failed);
+        return;
+    }
+
+    ProxyFields proxy = window_.proxyFields();
+    std::wstring server = proxy.server->text();
+    std::wstring user = proxy.user->text();
+    std::wstring password = proxy.password->text();
+    std::wstring ownNumber = window_.ownNumber->text();
+    std::wstring pin = window_.pin->text();
+    std::wstring destination = window_.destination->text();
+    std::wstring message = window_.message->text();
+    const auto& names = table_.fieldNames;
+    std::wstring unsendable = unsendableText({{names[0], ownNumber},
+                                              {names[1], pin, true},
+                                              {names[2], destination},
+                                              {names[3], message},
+                                              {names[4], server},
+                                              {names[5], user},
+                                              {names[6], password, true}});
+    if (!unsendable.empty()) {
+        setCommandsEnabled(true);
+        showMessage_(unsendable);
+        return;
+    }
+
+    library_.setProxy(server, user, password);
+    library_.send(ownNumber, pin, destination, message, kind, window_.progressBar->handle());
+    poll.setEnabled(true);
+}
+
+void TransactionPoller::pollSend() {
+    int32_t status = library_.sendStatus();
+    if (status == telvora::Finished)
+        finish(*window_.sendPoll, table_.sent);
+    else if (status == telvora::Failed)
+        finish(*window_.sendPoll, table_.failed);
+    else
+        showStage(status, table_.sending);
+}
+
+void TransactionPoller::pollHistory() {
+    int32_t status = library_.sendStatus();
+    if (status == telvora::Finished) {
+        if (table_.commandsBackBeforeFetch)
+            setCommandsEnabled(true);
+        finish(*window_.historyPoll, fetchHistory() ? table_.historyShown : table_.failed);
+    } else if (status == telvora::Failed) {
+        finish(*window_.historyPoll, table_.failed);
+    } else {
+        showStage(status, table_.checkingHistory);
+    }
+}
+
+// Statuses 1 to 3 show their stage; any other value is no news.
+void TransactionPoller::showStage(int32_t status, const wchar_t* workingText) {
+    switch (status) {
+    case telvora::Connecting:
+        window_.status->setCaption(table_.connecting);
+        break;
+    case telvora::LoggingIn:
+        window_.status->setCaption(table_.loggingIn);
+        break;
+    case telvora::Working:
+        window_.status->setCaption(workingText);
+        break;
+    default:
+        break;
+    }
+}
+
+// Puts the fetched history into the message text. False when the library's answer cannot be
+// taken: the message text then stays as it was.
+bool TransactionPoller::fetchHistory() {
+    switch (history_.makeRoom(library_.historyLength())) {
+    case HistoryBuffer::Room::NotNeeded:
+        return true;
+    case HistoryBuffer::Room::Refused:
+        return false;
+    case HistoryBuffer::Room::Made:
+        break;
+    }
+    library_.history(history_.bytes());
+    bool shown = true;
+    try {
+        // The text up to the library's terminating NUL, never beyond the buffer.
+        window_.message->setText(win::utf16FromAnsiBytes(history_.bytes(), history_.size()));
+    } catch (const std::bad_alloc&) {
+        shown = false;
+    }
+    history_.shown();
+    return shown;
+}
+
+void TransactionPoller::finish(ui::TTimer& poll, const wchar_t* statusText) {
+    window_.status->setCaption(statusText);
+    poll.setEnabled(false);
+    setCommandsEnabled(true);
+}
+
+} // namespace client

@@ -1,0 +1,88 @@
+// Send and Get History, and the status polls that follow them, for both programs: a command
+// locks Send and Get History, hands the proxy settings and the four texts to the library and
+// starts its poll; each tick shows the library's status, and the last one gives the commands
+// back (the history poll's after putting the fetched history into the message text). What the
+// programs do differently is data (PollTable) and two policies: the history buffer and how a
+// message to the user is shown.
+#pragma once
+
+#include "client/history_buffer.h"
+#include "client/library.h"
+#include "ui/control.h"
+#include "ui/label.h"
+#include "ui/progress_bar.h"
+#include "ui/timer.h"
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace client {
+
+// What a program shows, and how often it polls.
+struct PollTable {
+    const wchar_t* connecting;      // status 1
+    const wchar_t* loggingIn;       // status 2
+    const wchar_t* sending;         // status 3 of the send poll
+    const wchar_t* checkingHistory; // status 3 of the history poll
+    const wchar_t* sent;            // status 0 of the send poll
+    const wchar_t* historyShown;    // status 0 of the history poll, once the history is shown
+    const wchar_t* failed;          // status -1, and a history that cannot be taken
+    unsigned sendPollInterval;      // milliseconds
+    unsigned historyPollInterval;
+    // At status 0 the history poll gives the commands back before it fetches (else after).
+    bool commandsBackBeforeFetch;
+    // The names the user knows the fields by, for the message about a text that cannot be
+    // sent: own number, PIN, destination, message, proxy server, proxy user, proxy password.
+    std::array<const wchar_t*, 7> fieldNames;
+};
+
+// The proxy window's three fields.
+struct ProxyFields {
+    ui::TControl* server;
+    ui::TControl* user;
+    ui::TControl* password;
+};
+
+// What a transaction needs of the windows.
+struct TransactionWindow {
+    // Send and Get History, in the order they are disabled and enabled again.
+    std::array<ui::TControl*, 2> commands;
+    ui::TControl* ownNumber;
+    ui::TControl* pin;
+    ui::TControl* destination;
+    ui::TControl* message;
+    // Read at the start of every transaction.
+    std::function<ProxyFields()> proxyFields;
+    ui::TProgressBar* progressBar;
+    ui::TLabel* status;
+    ui::TTimer* sendPoll;
+    ui::TTimer* historyPoll;
+};
+
+class TransactionPoller {
+  public:
+    // showMessage tells the user why a command did nothing; the program goes on.
+    TransactionPoller(const PollTable& table, TransactionWindow window, Library& library,
+                      HistoryBuffer& history, std::function<void(const std::wstring&)> showMessage);
+
+    // Send (request kind 0, the send poll) or Get History (1, the history poll).
+    void start(telvora::RequestKind kind);
+    // One tick of each poll.
+    void pollSend();
+    void pollHistory();
+
+  private:
+    void showStage(int32_t status, const wchar_t* workingText);
+    bool fetchHistory();
+    void finish(ui::TTimer& poll, const wchar_t* statusText);
+    void setCommandsEnabled(bool enabled);
+
+    const PollTable& table_;
+    TransactionWindow window_;
+    Library& library_;
+    HistoryBuffer& history_;
+    std::function<void(const std::wstring&)> showMessage_;
+};
+
+} // namespace client

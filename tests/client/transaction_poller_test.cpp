@@ -1,0 +1,147 @@
+// The poller on its own, in a small window against the fake library, with each program's
+// table: what a history buffer that refuses does, and when the commands come back.
+#include "client/poll_tables.h"
+#include "client/transaction_poller.h"
+#include "tests/support/ui_test.h"
+#include "ui/button.h"
+#include "ui/edit.h"
+#include "ui/form.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The controls a transaction needs, and nothing else.
+class PollerForm : public ui::TForm {
+  public:
+    explicit PollerForm(const client::PollTable& table)
+        : TForm({.caption = L"poller", .clientWidth = 300, .clientHeight = 200}) {
+        send = add<ui::TButton>({.bounds = {0, 0, 60, 20}, .caption = L"Send"});
+        history = add<ui::TButton>({.bounds = {60, 0, 60, 20}, .caption = L"Get History"});
+        for (ui::TEdit*& field : fields)
+            field = add<ui::TEdit>({.bounds = {0, 20, 60, 20}, .text = L"f"});
+        message = add<ui::TMemo>({.bounds = {0, 40, 200, 60}, .text = L"typed"});
+        progressBar = add<ui::TProgressBar>({.bounds = {0, 100, 200, 10}});
+        status = add<ui::TLabel>({.bounds = {0, 110, 200, 13}, .caption = L"before"});
+        sendPoll = add<ui::TTimer>({.interval = table.sendPollInterval, .enabled = false});
+        historyPoll = add<ui::TTimer>({.interval = table.historyPollInterval, .enabled = false});
+    }
+    client::TransactionWindow window() {
+        return {.commands = {send, history},
+                .ownNumber = fields[0],
+                .pin = fields[1],
+                .destination = fields[2],
+                .message = message,
+                .proxyFields =
+                    [this] {
+                        return client::ProxyFields{fields[3], fields[4], fields[5]};
+                    },
+                .progressBar = progressBar,
+                .status = status,
+                .sendPoll = sendPoll,
+                .historyPoll = historyPoll};
+    }
+    bool commandsEnabled() const { return send->enabled() && history->enabled(); }
+
+    ui::TButton* send;
+    ui::TButton* history;
+    ui::TEdit* fields[6];
+    ui::TMemo* message;
+    ui::TProgressBar* progressBar;
+    ui::TLabel* status;
+    ui::TTimer* sendPoll;
+    ui::TTimer* historyPoll;
+};
+
+// A buffer that can never be had; it notes whether the commands were back when it was asked.
+class RefusingBuffer : public client::HistoryBuffer {
+  public:
+    explicit RefusingBuffer(PollerForm*& form) : form_(form) {}
+    Room makeRoom(int32_t) override {
+        commandsBackWhenAsked = form_->commandsEnabled();
+        return Room::Refused;
+    }
+    char* bytes() override { return nullptr; }
+    size_t size() const override { return 0; }
+    bool commandsBackWhenAsked = false;
+
+  private:
+    PollerForm*& form_;
+};
+
+struct Program {
+    const char* name;
+    const client::PollTable* table;
+};
+
+class TransactionPollerTest : public ::testing::TestWithParam<Program> {
+  protected:
+    void SetUp() override {
+        static bool initialized = false;
+        if (!initialized) {
+            ui::TApplication::instance().initialize();
+            initialized = true;
+        }
+        Fake_Reset();
+        form = std::make_unique<PollerForm>(*GetParam().table);
+        raw = form.get();
+        poller = std::make_unique<client::TransactionPoller>(
+            *GetParam().table, form->window(), library, buffer,
+            [this](const std::wstring& message) { messages.push_back(message); });
+    }
+
+    // The fake library this program is linked with, bound by name.
+    client::Library library{client::lookUpEntryPoints(GetModuleHandleW(L"TELVORA.dll"))};
+    std::unique_ptr<PollerForm> form;
+    PollerForm* raw = nullptr;
+    RefusingBuffer buffer{raw};
+    std::unique_ptr<client::TransactionPoller> poller;
+    std::vector<std::wstring> messages;
+};
+
+} // namespace
+
+// A history whose buffer cannot be had ends the fetch with the error text; the message text
+// stays, the library is not asked for the history, and the commands come back.
+TEST_P(TransactionPollerTest, AHistoryBufferThatCannotBeHadFailsTheFetch) {
+    int32_t done = 0;
+    Fake_ScriptStatuses(&done, 1);
+    Fake_ScriptHistory(16, "must not be read", 17);
+    poller->start(telvora::FetchHistory);
+    EXPECT_FALSE(form->commandsEnabled());
+    ASSERT_TRUE(form->historyPoll->enabled());
+
+    poller->pollHistory();
+    EXPECT_EQ(form->status->text(), GetParam().table->failed);
+    EXPECT_TRUE(form->commandsEnabled());
+    EXPECT_FALSE(form->historyPoll->enabled());
+    EXPECT_EQ(form->message->text(), L"typed");
+    EXPECT_EQ(uitest::countCalls("TELVORA_GETHistoryLength"), 1);
+    EXPECT_EQ(uitest::countCalls("TELVORA_GETHistory"), 0);
+    EXPECT_TRUE(messages.empty());
+    // smsdesk-compact gives the commands back before it fetches, smsdesk after.
+    EXPECT_EQ(buffer.commandsBackWhenAsked, GetParam().table->commandsBackBeforeFetch);
+}
+
+// A library with none of the entry points a transaction needs: nothing is called, the
+// transaction fails at once, and the commands stay usable.
+TEST_P(TransactionPollerTest, AnUnboundLibraryFailsATransactionAtOnce) {
+    client::Library unbound{client::EntryPoints{}};
+    client::TransactionPoller alone(*GetParam().table, form->window(), unbound, buffer,
+                                    [](const std::wstring&) {});
+    for (telvora::RequestKind kind : {telvora::SendMessage, telvora::FetchHistory}) {
+        form->status->setCaption(L"before");
+        alone.start(kind);
+        EXPECT_EQ(form->status->text(), GetParam().table->failed);
+        EXPECT_TRUE(form->commandsEnabled());
+        EXPECT_FALSE(form->sendPoll->enabled() || form->historyPoll->enabled());
+    }
+    EXPECT_EQ(Fake_CallCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TransactionPollerTest,
+                         ::testing::Values(Program{"smsdesk", &client::kSenderPolls},
+                                           Program{"compact", &client::kCompactPolls}),
+                         [](const auto& info) { return std::string(info.param.name); });
