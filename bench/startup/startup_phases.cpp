@@ -117,36 +117,37 @@ void pumpUntilIdle() {
 
 // sender/main.cpp's steps, each timed. With preloaded, the library is loaded before (not
 // timed), so that Form1's step holds its controls only.
-void sender(const char* mode, const std::wstring& library, bool preloaded, bool bareProxyWindow) {
+void senderSteps(const char* mode, const std::wstring& library, bool preloaded,
+                 bool bareProxyWindow) {
     if (preloaded)
         LoadLibraryW(library.c_str());
-    ui::Application& app = ui::Application::instance();
+    ui::TApplication& app = ui::TApplication::instance();
     double t = now();
     app.initialize();
     app.title = kApplicationTitle;
     report(mode, "initialize (common controls, window class)", now() - t);
     t = now();
-    auto form1 = std::make_unique<TForm1>(POINT{577, 264});
-    Form1 = form1.get();
+    auto form1 = std::make_unique<sender::TForm1>(POINT{577, 264});
+    sender::Form1 = form1.get();
     report(mode, preloaded ? "Form1, library loaded before" : "Form1 with the binding", now() - t);
-    std::unique_ptr<ui::Form> form2;
+    std::unique_ptr<ui::TForm> form2;
     t = now();
     if (bareProxyWindow) {
-        form2 = std::make_unique<ui::Form>(ui::FormDesc{.caption = L"Proxy settings",
-                                                        .position = POINT{197, 131},
-                                                        .clientWidth = 271,
-                                                        .clientHeight = 155,
-                                                        .font = kSenderFont},
-                                           form1.get());
+        form2 = std::make_unique<ui::TForm>(ui::FormDesc{.caption = L"Proxy settings",
+                                                         .position = POINT{197, 131},
+                                                         .clientWidth = 271,
+                                                         .clientHeight = 155,
+                                                         .font = kSenderFont},
+                                            form1.get());
         report(mode, "Form2's window alone, no controls", now() - t);
     } else {
-        auto proxy = std::make_unique<TForm2>(*form1);
-        Form2 = proxy.get();
+        auto proxy = std::make_unique<sender::TForm2>(*form1);
+        sender::Form2 = proxy.get();
         form2 = std::move(proxy);
         report(mode, "Form2 with its controls", now() - t);
     }
     t = now();
-    Form1->show();
+    sender::Form1->show();
     pumpUntilIdle();
     report(mode, "show Form1 until idle", now() - t);
     form2.reset();
@@ -243,13 +244,13 @@ int wmain(int argc, wchar_t** argv) {
         else if (mode == L"library-mapped")
             libraryMapped(library);
         else if (mode == L"sender")
-            sender("sender", library, false, false);
+            senderSteps("sender", library, false, false);
         else if (mode == L"sender-preloaded")
-            sender("sender, library loaded before", library, true, false);
+            senderSteps("sender, library loaded before", library, true, false);
         else if (mode == L"by-hand")
             byHand();
         else if (mode == L"sender-bare-form2")
-            sender("sender, Form2 without controls", library, true, true);
+            senderSteps("sender, Form2 without controls", library, true, true);
         std::fclose(results);
         return 0;
     }
