@@ -79,11 +79,7 @@ struct Program {
 class TransactionPollerTest : public ::testing::TestWithParam<Program> {
   protected:
     void SetUp() override {
-        static bool initialized = false;
-        if (!initialized) {
-            ui::TApplication::instance().initialize();
-            initialized = true;
-        }
+        ui::TApplication::instance().initialize(); // a second time finds the class there
         Fake_Reset();
         form = std::make_unique<PollerForm>(*GetParam().table);
         raw = form.get();

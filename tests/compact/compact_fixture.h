@@ -18,11 +18,7 @@ using compact::Form2;
 class CompactTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool initialized = false;
-        if (!initialized) {
-            ui::TApplication::instance().initialize();
-            initialized = true;
-        }
+        ui::TApplication::instance().initialize(); // a second time finds the class there
         // The program's policy ends the process; here each error is kept as its box would
         // show it.
         ui::TApplication::instance().onException = [this](std::exception_ptr error) {

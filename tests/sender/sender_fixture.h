@@ -17,11 +17,7 @@ using sender::TForm2;
 class SenderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool initialized = false;
-        if (!initialized) {
-            ui::TApplication::instance().initialize();
-            initialized = true;
-        }
+        ui::TApplication::instance().initialize(); // a second time finds the class there
         exceptions = 0;
         ui::TApplication::instance().onException = [this](std::exception_ptr) { ++exceptions; };
         Fake_Reset();
