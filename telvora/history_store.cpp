@@ -35,6 +35,61 @@ std::wstring environment(const wchar_t* name) {
     return n > 0 && n < MAX_PATH ? std::wstring(value, n) : std::wstring();
 }
 
+// A library of System32, by its full path; it stays loaded for the life of the process.
+HMODULE systemLibrary(const wchar_t* name) {
+    wchar_t folder[MAX_PATH];
+    UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return nullptr;
+    return LoadLibraryW((std::wstring(folder, n) + L"\\" + name).c_str());
+}
+
+template <typename Fn> Fn systemFunction(const wchar_t* library, const char* name) {
+    HMODULE module = systemLibrary(library);
+    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                  : nullptr;
+}
+
+// The user's roaming application-data folder; empty when the system does not say. shell32
+// (and ole32, which frees its answer) are loaded here, by the first transaction, and not with
+// the library: the programs load the library while they start, and under Wine these two cost
+// as much as all the rest of it.
+std::wstring roamingAppData() {
+    using GetKnownFolder = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+    using FreeTaskMemory = void(WINAPI*)(LPVOID);
+    static const auto getKnownFolder =
+        systemFunction<GetKnownFolder>(L"shell32.dll", "SHGetKnownFolderPath");
+    static const auto freeTaskMemory =
+        systemFunction<FreeTaskMemory>(L"ole32.dll", "CoTaskMemFree");
+    if (!getKnownFolder || !freeTaskMemory)
+        return {};
+    std::wstring folder;
+    PWSTR known = nullptr;
+    if (SUCCEEDED(getKnownFolder(FOLDERID_RoamingAppData, 0, nullptr, &known)))
+        folder = known;
+    freeTaskMemory(known);
+    return folder;
+}
+
+// Makes a folder and the folders it is in that are missing; ERROR_SUCCESS, or why not. With
+// kernel32 alone: DllMain's last flush may need it, and no library may be loaded under the
+// loader lock.
+DWORD makeFolders(const std::wstring& path) {
+    auto make = [&] {
+        if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+            return static_cast<DWORD>(ERROR_SUCCESS);
+        return GetLastError();
+    };
+    DWORD made = make();
+    if (made != ERROR_PATH_NOT_FOUND)
+        return made;
+    size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut == 0 || path[cut - 1] == L':' || path[cut - 1] == L'\\')
+        return made; // a drive or share that is not there
+    DWORD parent = makeFolders(path.substr(0, cut));
+    return parent == ERROR_SUCCESS ? make() : parent;
+}
+
 std::wstring fullPath(const std::wstring& path) {
     wchar_t full[MAX_PATH];
     DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
@@ -135,11 +190,7 @@ std::wstring HistoryStore::defaultFolder() {
     std::wstring home = environment(L"TELVORA_HOME");
     if (!home.empty())
         return fullPath(home);
-    std::wstring appData;
-    PWSTR known = nullptr;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &known)))
-        appData = known;
-    CoTaskMemFree(known);
+    std::wstring appData = roamingAppData();
     if (appData.empty())
         appData = environment(L"APPDATA");
     return appData + L"\\TELVORA";
@@ -191,10 +242,9 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error) {
             HANDLE handle = open();
             // The folder is made when a file needs it (not looked for on every append).
             if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
-                int made = SHCreateDirectoryExW(nullptr, folder_.c_str(), nullptr);
-                if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS &&
-                    made != ERROR_FILE_EXISTS) {
-                    failure = static_cast<DWORD>(made);
+                DWORD made = makeFolders(folder_);
+                if (made != ERROR_SUCCESS) {
+                    failure = made;
                     return false;
                 }
                 handle = open();

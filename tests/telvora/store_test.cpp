@@ -4,6 +4,8 @@
 #include "tests/telvora/harness.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
 #include <shlobj.h>
 #include <thread>
 
@@ -35,6 +37,40 @@ TEST(TelvoraStore, LivesInTheRoamingApplicationDataFolderUnlessTelvoraHomeIsSet)
     ScratchHome home;
     EXPECT_EQ(HistoryStore::defaultFolder(), home.path().wstring());
 }
+
+// The first line makes the store's folder, and the folders it is in, when they are missing.
+struct FolderCase {
+    const char* name;
+    const wchar_t* folder; // inside a scratch folder that exists
+    bool written;
+};
+const FolderCase folderCases[] = {
+    {"Existing", L"", true},
+    {"Missing", L"\\TELVORA", true},
+    {"MissingThreeDeep", L"\\a\\b\\TELVORA", true},
+    {"EndingInABackslash", L"\\a\\b\\", true},
+    {"UnderAFile", L"\\file\\TELVORA", false},
+};
+
+class TelvoraStoreFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(TelvoraStoreFolder, IsMadeWhenMissing) {
+    ScratchHome home;
+    std::filesystem::create_directories(home.path());
+    std::ofstream(home.path() / "file") << "not a folder";
+    HistoryStore store(home.path().wstring() + GetParam().folder);
+    DWORD error = ERROR_SUCCESS;
+    EXPECT_EQ(store.append("0170", "a line", &error), GetParam().written);
+    if (GetParam().written) {
+        std::string history;
+        ASSERT_TRUE(store.read("0170", history));
+        EXPECT_EQ(history, "a line");
+    } else {
+        EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS)) << "a failure without a reason";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Folders, TelvoraStoreFolder, ::testing::ValuesIn(folderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TelvoraStore, AnAccountNumberNamesAFileInTheFolder) {
     HistoryStore store(L"C:\\store");
