@@ -1,7 +1,6 @@
 // The programs load TELVORA.dll while they start, so loading it brings in no system library
-// that only a transaction needs: the history's folder lookup (shell32, ole32) and, on x86_64,
-// sockets, TLS and certificates each come at the first call that needs them. (The i686 build
-// imports the last four as usual: cmake/delay_load.cmake.)
+// that only a transaction needs: the history's folder lookup (shell32, ole32), sockets, TLS and
+// certificates each come at the first call that needs them.
 #include "tests/telvora/harness.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +8,8 @@
 using namespace telvora_test;
 
 namespace {
-const char* const kLoadedWhenNeeded[] = {
-    "shell32.dll", "ole32.dll",
-#ifdef _WIN64
-    "ws2_32.dll",  "secur32.dll", "crypt32.dll", "bcrypt.dll",
-#endif
-};
+const char* const kLoadedWhenNeeded[] = {"shell32.dll", "ole32.dll",   "ws2_32.dll",
+                                         "secur32.dll", "crypt32.dll", "bcrypt.dll"};
 
 TEST(TelvoraLoad, BringsOnlyWhatATransactionNeedsWhenItNeedsIt) {
     for (const char* name : kLoadedWhenNeeded)
