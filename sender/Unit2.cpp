@@ -15,7 +15,9 @@ TForm2::TForm2(ui::TForm& owner)
             &owner) {
     // The title-bar close button does what OK does: hide, keeping every field.
     closeAction = CloseAction::Hide;
+}
 
+void TForm2::createControls() {
     Label1 =
         add<ui::TLabel>({.bounds = {0, 136, 270, 13},
                          .caption = L"* leave blank if your server does not require authorization ",

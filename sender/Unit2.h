@@ -1,5 +1,7 @@
 // The proxy window: the program's only store of the proxy settings. Created once at start-up
-// and only ever hidden, so what was typed lasts for the life of the process.
+// and only ever hidden, so what was typed lasts for the life of the process. Most runs never
+// open it: its controls are made when it is first shown or its fields first read (until then
+// they are null).
 #pragma once
 
 #include "ui/button.h"
@@ -13,13 +15,16 @@ class TForm2 : public ui::TForm {
   public:
     explicit TForm2(ui::TForm& owner);
 
-    ui::TLabel* Label1;
-    ui::TLabeledEdit* LabEProxServer;
-    ui::TLabeledEdit* LblEProxUser;
-    ui::TLabeledEdit* LblEProxPass;
-    ui::TButton* Button1;
+    ui::TLabel* Label1 = nullptr;
+    ui::TLabeledEdit* LabEProxServer = nullptr;
+    ui::TLabeledEdit* LblEProxUser = nullptr;
+    ui::TLabeledEdit* LblEProxPass = nullptr;
+    ui::TButton* Button1 = nullptr;
 
     void Button1Click(); // OK
+
+  protected:
+    void createControls() override;
 };
 
 extern TForm2* Form2;

@@ -147,7 +147,15 @@ void TForm::forgetControl(TControl& control) {
     controls_.erase(control.handle());
 }
 
+void TForm::ensureControls() {
+    if (controlsCreated_)
+        return;
+    controlsCreated_ = true;
+    createControls();
+}
+
 void TForm::show() {
+    ensureControls();
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
     if (!lastFocus_)

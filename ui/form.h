@@ -66,6 +66,9 @@ class TForm {
         return made;
     }
 
+    // Makes the controls of a form that makes them when they are first needed (see
+    // createControls); does nothing after the first time.
+    void ensureControls();
     void show();
     void hide();
     bool visible() const;
@@ -80,6 +83,9 @@ class TForm {
     std::function<void(bool& cancel, UnloadMode mode)> OnQueryUnload;
 
   protected:
+    // A form that is seldom opened makes its controls here rather than in its constructor: the
+    // first show (or ensureControls) calls it, so they cost nothing while the program starts.
+    virtual void createControls() {}
     // Messages the form does not handle itself; the default procedure by default.
     virtual LRESULT onMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     // The title-bar close button (WM_CLOSE). Acts by closeAction.
@@ -110,6 +116,7 @@ class TForm {
     FontDesc font_;
     std::wstring hint_;
     bool modal_ = false;
+    bool controlsCreated_ = false;
     UINT_PTR nextId_ = 100; // 1 and 2 are IDOK and IDCANCEL, which Enter and Escape send
     std::vector<std::pair<HWND, std::wstring>> pendingHints_; // set up once the form is idle
     std::unordered_map<HWND, TControl*> controls_;

@@ -1,9 +1,9 @@
 // Where smsdesk's start-up time goes, step by step, timed inside the process: the sender's own
 // start-up (sender/main.cpp) with the real forms and binding, the gateway library's load split
-// into the system libraries it imports and the library itself, and the proxy window split into
-// its window and its controls. Each step that happens once per process is timed in a fresh
-// process of its own: the program starts itself once per mode and run, the modes taking turns,
-// and prints the median and the spread of each step.
+// into the system libraries it imports and the library itself, and the proxy window's controls,
+// which wait until they are first needed. Each step that happens once per process is timed in a
+// fresh process of its own: the program starts itself once per mode and run, the modes taking
+// turns, and prints the median and the spread of each step.
 //   startup_phases [RUNS] [LIBRARY]   (default 15 runs; LIBRARY: the TELVORA.dll to load,
 //                                      default the one this build makes)
 // Run it under scripts/with-wine.sh (bench/startup/run.sh does, on both builds).
@@ -117,8 +117,7 @@ void pumpUntilIdle() {
 
 // sender/main.cpp's steps, each timed. With preloaded, the library is loaded before (not
 // timed), so that Form1's step holds its controls only.
-void senderSteps(const char* mode, const std::wstring& library, bool preloaded,
-                 bool bareProxyWindow) {
+void senderSteps(const char* mode, const std::wstring& library, bool preloaded) {
     if (preloaded)
         LoadLibraryW(library.c_str());
     ui::TApplication& app = ui::TApplication::instance();
@@ -130,26 +129,19 @@ void senderSteps(const char* mode, const std::wstring& library, bool preloaded,
     auto form1 = std::make_unique<sender::TForm1>(POINT{577, 264});
     sender::Form1 = form1.get();
     report(mode, preloaded ? "Form1, library loaded before" : "Form1 with the binding", now() - t);
-    std::unique_ptr<ui::TForm> form2;
     t = now();
-    if (bareProxyWindow) {
-        form2 = std::make_unique<ui::TForm>(ui::FormDesc{.caption = L"Proxy settings",
-                                                         .position = POINT{197, 131},
-                                                         .clientWidth = 271,
-                                                         .clientHeight = 155,
-                                                         .font = kSenderFont},
-                                            form1.get());
-        report(mode, "Form2's window alone, no controls", now() - t);
-    } else {
-        auto proxy = std::make_unique<sender::TForm2>(*form1);
-        sender::Form2 = proxy.get();
-        form2 = std::move(proxy);
-        report(mode, "Form2 with its controls", now() - t);
-    }
+    auto form2 = std::make_unique<sender::TForm2>(*form1);
+    sender::Form2 = form2.get();
+    report(mode, "Form2, its controls not made yet", now() - t);
     t = now();
     sender::Form1->show();
     pumpUntilIdle();
     report(mode, "show Form1 until idle", now() - t);
+    // Not part of start-up: paid when Proxy Settings is first opened or a transaction first
+    // reads the proxy fields.
+    t = now();
+    sender::Form2->ensureControls();
+    report(mode, "(later) Form2's controls, when first needed", now() - t);
     form2.reset();
     form1.reset();
 }
@@ -177,9 +169,8 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-const char* const kModes[] = {"by-hand",           "sender",        "sender-preloaded",
-                              "sender-bare-form2", "library-whole", "library-parts",
-                              "library-mapped"};
+const char* const kModes[] = {"by-hand",       "sender",        "sender-preloaded",
+                              "library-whole", "library-parts", "library-mapped"};
 
 int measure(int runs, const std::wstring& library) {
     driver::Scratch scratch(L"startup_phases");
@@ -244,13 +235,11 @@ int wmain(int argc, wchar_t** argv) {
         else if (mode == L"library-mapped")
             libraryMapped(library);
         else if (mode == L"sender")
-            senderSteps("sender", library, false, false);
+            senderSteps("sender", library, false);
         else if (mode == L"sender-preloaded")
-            senderSteps("sender, library loaded before", library, true, false);
+            senderSteps("sender, library loaded before", library, true);
         else if (mode == L"by-hand")
             byHand();
-        else if (mode == L"sender-bare-form2")
-            senderSteps("sender, Form2 without controls", library, true, true);
         std::fclose(results);
         return 0;
     }

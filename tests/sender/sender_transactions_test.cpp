@@ -154,6 +154,43 @@ TEST_F(SenderTest, SendPassesTheProxyAndTheFourTextsAsTheLibraryTextsTyped) {
     EXPECT_EQ(received[2].name, "TELVORA_GETSendStat");
 }
 
+// The proxy window makes its controls only when they are first needed, so that the many runs
+// that never open it do not pay for them at start-up: until then it has none, a Send passes
+// three empty texts, and the first opening shows them with the focus in the first one.
+TEST_F(SenderTest, TheProxyWindowsControlsComeWhenFirstNeeded) {
+    auto asTheProgramStarts = [this] { // the fixture's has them made
+        form2 = std::make_unique<TForm2>(*form1);
+        Form2 = form2.get();
+        EXPECT_EQ(GetWindow(Form2->handle(), GW_CHILD), nullptr) << "made at start-up";
+    };
+
+    asTheProgramStarts();
+    scriptStatuses({0});
+    uitest::click(Form1->cmdSend->handle());
+    ASSERT_TRUE(waitForTicks(1));
+    auto received = calls();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received[0].name, "TELVORA_SetProxy");
+    EXPECT_EQ(received[0].texts, (std::vector<std::string>{"", "", ""}));
+    ASSERT_TRUE(uitest::waitFor([] { return Form1->cmdSend->enabled(); }));
+
+    asTheProgramStarts();
+    withProxyWindow([] {
+        ASSERT_NE(Form2->LabEProxServer, nullptr);
+        EXPECT_EQ(GetFocus(), Form2->LabEProxServer->handle());
+        EXPECT_EQ(Form2->Button1->text(), L"OK");
+        uitest::type(Form2->LabEProxServer->handle(), L"10.0.0.1:8080");
+        uitest::click(Form2->Button1->handle());
+    });
+    Fake_Reset();
+    scriptStatuses({0});
+    uitest::click(Form1->cmdSend->handle());
+    ASSERT_TRUE(waitForTicks(1));
+    received = calls();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received[0].texts, (std::vector<std::string>{"10.0.0.1:8080", "", ""}));
+}
+
 // A text that the ANSI code page carries exactly crosses as typed; one that it cannot carry
 // (the edit fields are Unicode) stops the transaction before any library call: the box names
 // the field and the characters (never those of a password field), the buttons stay usable and
