@@ -109,15 +109,18 @@ TEST(ProgramChain, TheProgramsSendThroughTheRealChain) {
         setText(edits[2], L"+40 700 000 003");
         setText(edits[3], c.text);
         if (c.throughProxy) {
-            // smsdesk's proxy window exists, hidden, from the start.
-            HWND proxy =
-                process->waitForWindow([](HWND w) { return text(w) == L"Proxy settings"; });
+            // As the user does: Proxy Settings, the three fields, OK.
+            press(findChild(main, L"Button", L"Proxy Settings"));
+            HWND proxy = process->waitForWindow(
+                [](HWND w) { return IsWindowVisible(w) && text(w) == L"Proxy settings"; });
             ASSERT_TRUE(proxy);
             std::vector<HWND> fields = editsOf(proxy); // server, user, password
             ASSERT_EQ(fields.size(), 3u);
             setText(fields[0], widened(s.proxy));
             setText(fields[1], widened(s.proxyUser));
             setText(fields[2], widened(s.proxyPassword));
+            press(findChild(proxy, L"Button", L"OK"));
+            ASSERT_TRUE(waitUntil([&] { return !IsWindowVisible(proxy); }));
         }
 
         press(findChild(main, L"Button", L"Send"));
