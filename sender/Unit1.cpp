@@ -66,7 +66,7 @@ TForm1::TForm1(POINT designedPosition)
             .message = edSMS,
             .proxyFields =
                 [] {
-                    Form2->ensureControls();
+                    Form2->ensureMade();
                     return client::ProxyFields{Form2->LabEProxServer, Form2->LblEProxUser,
                                                Form2->LblEProxPass};
                 },

@@ -11,7 +11,8 @@ TForm2::TForm2(ui::TForm& owner)
              .position = POINT{197, 131},
              .clientWidth = 271,
              .clientHeight = 155,
-             .font = kSenderFont},
+             .font = kSenderFont,
+             .madeWhenFirstNeeded = true},
             &owner) {
     // The title-bar close button does what OK does: hide, keeping every field.
     closeAction = CloseAction::Hide;

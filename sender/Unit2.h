@@ -1,7 +1,7 @@
 // The proxy window: the program's only store of the proxy settings. Created once at start-up
 // and only ever hidden, so what was typed lasts for the life of the process. Most runs never
-// open it: its controls are made when it is first shown or its fields first read (until then
-// they are null).
+// open it: its window and controls are made when it is first shown or its fields first read
+// (until then the controls are null).
 #pragma once
 
 #include "ui/button.h"

@@ -40,7 +40,8 @@ TForm* TForm::fromHandle(HWND hwnd) {
 
 TForm::TForm(const FormDesc& d, TForm* owner)
     : unitsPerInch_(d.unitsPerInch), clientWidth_(d.clientWidth), clientHeight_(d.clientHeight),
-      font_(d.font), hint_(d.hint) {
+      font_(d.font), hint_(d.hint), caption_(d.caption), position_(d.position),
+      centerOnOwner_(d.centerOnOwner) {
     // A single fixed border: a caption and system menu, but no sizing frame.
     style_ = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     if (d.minimizeBox)
@@ -48,13 +49,20 @@ TForm::TForm(const FormDesc& d, TForm* owner)
     if (d.maximizeBox)
         style_ |= WS_MAXIMIZEBOX;
     owner_ = owner ? owner->handle() : nullptr;
+    if (!d.madeWhenFirstNeeded) {
+        createWindow();
+        made_ = true;
+    }
+}
+
+void TForm::createWindow() {
     // The window opens where its owner is, or on the primary monitor; its own DPI is known
     // once it exists.
     dpi_ = owner_ ? dpiOf(owner_) : systemDpi();
     SIZE frame = frameSizeAt(dpi_);
-    int x = d.position ? d.position->x : CW_USEDEFAULT;
-    int y = d.position ? d.position->y : CW_USEDEFAULT;
-    if (d.centerOnOwner) {
+    int x = position_ ? position_->x : CW_USEDEFAULT;
+    int y = position_ ? position_->y : CW_USEDEFAULT;
+    if (centerOnOwner_) {
         RECT around;
         if (!owner_ || !GetWindowRect(owner_, &around))
             SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
@@ -66,10 +74,9 @@ TForm::TForm(const FormDesc& d, TForm* owner)
         x = std::max<int>(screen.left, std::min<int>(x, screen.right - frame.cx));
         y = std::max<int>(screen.top, std::min<int>(y, screen.bottom - frame.cy));
     }
-    std::wstring caption(d.caption);
-    if (!CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(), style_, x, y, frame.cx,
+    if (!CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption_.c_str(), style_, x, y, frame.cx,
                          frame.cy, owner_, nullptr, GetModuleHandleW(nullptr), this))
-        throwLastError(L"The window \"" + caption + L"\" cannot be created");
+        throwLastError(L"The window \"" + caption_ + L"\" cannot be created");
     if (int actual = dpiOf(hwnd_); actual != dpi_) {
         // It opened on a monitor of another DPI: sized for that one (no control exists yet).
         dpi_ = actual;
@@ -147,15 +154,16 @@ void TForm::forgetControl(TControl& control) {
     controls_.erase(control.handle());
 }
 
-void TForm::ensureControls() {
-    if (controlsCreated_)
+void TForm::ensureMade() {
+    if (made_)
         return;
-    controlsCreated_ = true;
+    createWindow();
+    made_ = true;
     createControls();
 }
 
 void TForm::show() {
-    ensureControls();
+    ensureMade();
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
     if (!lastFocus_)
@@ -166,7 +174,8 @@ void TForm::hide() {
     // The owner comes back before this window goes, so that activation returns to it.
     if (modal_ && owner_)
         EnableWindow(owner_, TRUE);
-    ShowWindow(hwnd_, SW_HIDE);
+    if (hwnd_)
+        ShowWindow(hwnd_, SW_HIDE);
 }
 
 bool TForm::visible() const {
@@ -188,7 +197,8 @@ void TForm::showModal() {
 }
 
 void TForm::close() {
-    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    if (hwnd_)
+        PostMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
 void TForm::onCloseRequest() {

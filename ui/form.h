@@ -30,6 +30,10 @@ struct FormDesc {
     bool maximizeBox = true;
     FontDesc font;
     std::wstring_view hint; // tooltip of every control that has none of its own
+    // A form that is seldom opened: its window and its controls (createControls) are made when
+    // it is first shown or ensureMade() is called, not with the form, so they cost nothing
+    // while the program starts. Until then handle() is null.
+    bool madeWhenFirstNeeded = false;
 };
 
 class TForm {
@@ -66,9 +70,9 @@ class TForm {
         return made;
     }
 
-    // Makes the controls of a form that makes them when they are first needed (see
-    // createControls); does nothing after the first time.
-    void ensureControls();
+    // Makes the window and controls of a form made when first needed; does nothing after the
+    // first time, or for any other form.
+    void ensureMade();
     void show();
     void hide();
     bool visible() const;
@@ -83,8 +87,8 @@ class TForm {
     std::function<void(bool& cancel, UnloadMode mode)> OnQueryUnload;
 
   protected:
-    // A form that is seldom opened makes its controls here rather than in its constructor: the
-    // first show (or ensureControls) calls it, so they cost nothing while the program starts.
+    // The controls of a form made when first needed (other forms add theirs in their
+    // constructor).
     virtual void createControls() {}
     // Messages the form does not handle itself; the default procedure by default.
     virtual LRESULT onMessage(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -101,6 +105,7 @@ class TForm {
     void forgetControl(TControl& control);
     void focusFirstControl();
     void addPendingHints();
+    void createWindow();
     SIZE frameSizeAt(int dpi) const;
     void onDpiChanged(int dpi, const RECT& suggested);
 
@@ -116,7 +121,10 @@ class TForm {
     FontDesc font_;
     std::wstring hint_;
     bool modal_ = false;
-    bool controlsCreated_ = false;
+    bool made_ = false;
+    std::wstring caption_;
+    std::optional<POINT> position_;
+    bool centerOnOwner_;
     UINT_PTR nextId_ = 100; // 1 and 2 are IDOK and IDCANCEL, which Enter and Escape send
     std::vector<std::pair<HWND, std::wstring>> pendingHints_; // set up once the form is idle
     std::unordered_map<HWND, TControl*> controls_;

@@ -1,7 +1,7 @@
 // Where smsdesk's start-up time goes, step by step, timed inside the process: the sender's own
 // start-up (sender/main.cpp) with the real forms and binding, the gateway library's load split
-// into the system libraries it imports and the library itself, and the proxy window's controls,
-// which wait until they are first needed. Each step that happens once per process is timed in a
+// into the system libraries it imports and the library itself, and the proxy window, which is
+// made when it is first needed. Each step that happens once per process is timed in a
 // fresh process of its own: the program starts itself once per mode and run, the modes taking
 // turns, and prints the median and the spread of each step.
 //   startup_phases [RUNS] [LIBRARY]   (default 15 runs; LIBRARY: the TELVORA.dll to load,
@@ -132,7 +132,7 @@ void senderSteps(const char* mode, const std::wstring& library, bool preloaded) 
     t = now();
     auto form2 = std::make_unique<sender::TForm2>(*form1);
     sender::Form2 = form2.get();
-    report(mode, "Form2, its controls not made yet", now() - t);
+    report(mode, "Form2, its window and controls not made yet", now() - t);
     t = now();
     sender::Form1->show();
     pumpUntilIdle();
@@ -140,8 +140,8 @@ void senderSteps(const char* mode, const std::wstring& library, bool preloaded) 
     // Not part of start-up: paid when Proxy Settings is first opened or a transaction first
     // reads the proxy fields.
     t = now();
-    sender::Form2->ensureControls();
-    report(mode, "(later) Form2's controls, when first needed", now() - t);
+    sender::Form2->ensureMade();
+    report(mode, "(later) Form2's window and controls, when first needed", now() - t);
     form2.reset();
     form1.reset();
 }

@@ -25,7 +25,7 @@ class SenderTest : public ::testing::Test {
         Form1 = form1.get();
         form2 = std::make_unique<TForm2>(*form1);
         Form2 = form2.get();
-        Form2->ensureControls(); // for the tests that look at them before it is first shown
+        Form2->ensureMade(); // for the tests that look at them before it is first shown
         Form1->show();
         uitest::waitFor([] { return IsWindowVisible(Form1->handle()) != FALSE; });
     }

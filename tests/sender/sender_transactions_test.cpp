@@ -154,14 +154,15 @@ TEST_F(SenderTest, SendPassesTheProxyAndTheFourTextsAsTheLibraryTextsTyped) {
     EXPECT_EQ(received[2].name, "TELVORA_GETSendStat");
 }
 
-// The proxy window makes its controls only when they are first needed, so that the many runs
-// that never open it do not pay for them at start-up: until then it has none, a Send passes
-// three empty texts, and the first opening shows them with the focus in the first one.
-TEST_F(SenderTest, TheProxyWindowsControlsComeWhenFirstNeeded) {
+// The proxy window is made, with its controls, only when it is first needed, so that the many
+// runs that never open it do not pay for it at start-up: a Send before then passes three empty
+// texts, and the first opening shows it with the focus in its first field.
+TEST_F(SenderTest, TheProxyWindowIsMadeWhenFirstNeeded) {
     auto asTheProgramStarts = [this] { // the fixture's has them made
         form2 = std::make_unique<TForm2>(*form1);
         Form2 = form2.get();
-        EXPECT_EQ(GetWindow(Form2->handle(), GW_CHILD), nullptr) << "made at start-up";
+        EXPECT_EQ(Form2->handle(), nullptr) << "made at start-up";
+        EXPECT_EQ(Form2->LabEProxServer, nullptr);
     };
 
     asTheProgramStarts();
