@@ -26,4 +26,21 @@ HFONT font(const FontDesc& desc, int dpi) {
     return f;
 }
 
+int lineHeight(HFONT font, HWND window) {
+    static std::map<HFONT, int> heights;
+    auto found = heights.find(font);
+    if (found != heights.end())
+        return found->second;
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    bool measured = GetTextMetricsW(dc, &metrics) != FALSE;
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    if (!measured)
+        return 0; // asked again next time
+    heights.emplace(font, static_cast<int>(metrics.tmHeight));
+    return static_cast<int>(metrics.tmHeight);
+}
+
 } // namespace ui

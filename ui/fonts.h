@@ -18,5 +18,8 @@ struct FontDesc {
 HFONT font(const FontDesc& desc, int dpi);
 // Its character height in pixels at dpi (8.25 points: 11 pixels at 96, 17 at 144).
 int fontHeight(const FontDesc& desc, int dpi);
+// The height of a line of the font (its cell, as GetTextMetrics gives it), measured once per
+// font on the DC of window: each measurement costs the system a DC.
+int lineHeight(HFONT font, HWND window);
 
 } // namespace ui

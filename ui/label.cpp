@@ -1,4 +1,5 @@
 #include "ui/label.h"
+#include "ui/fonts.h"
 
 namespace ui {
 
@@ -24,15 +25,10 @@ void TLabel::fitToScale() {
 }
 
 void TLabel::keepLineInSight() {
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
+    int line = lineHeight(reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)), hwnd_);
     Bounds now = bounds();
-    if (now.height < metrics.tmHeight)
-        SetWindowPos(hwnd_, nullptr, 0, 0, now.width, metrics.tmHeight,
+    if (now.height < line)
+        SetWindowPos(hwnd_, nullptr, 0, 0, now.width, line,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
