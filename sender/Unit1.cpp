@@ -66,7 +66,6 @@ TForm1::TForm1(POINT designedPosition)
             .message = edSMS,
             .proxyFields =
                 [] {
-                    Form2->ensureMade();
                     return client::ProxyFields{Form2->LabEProxServer, Form2->LblEProxUser,
                                                Form2->LblEProxPass};
                 },
@@ -91,11 +90,15 @@ void TForm1::Button2Click() {
     client::library().about();
 }
 
+// A transaction reads the proxy window's fields: the window is made first if it never was, so
+// that a failure to make it leaves the buttons as they were.
 void TForm1::cmdSendClick() {
+    Form2->ensureMade();
     transactions_->start(telvora::SendMessage);
 }
 
 void TForm1::ButtHistoryClick() {
+    Form2->ensureMade();
     transactions_->start(telvora::FetchHistory);
 }
 

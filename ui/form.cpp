@@ -158,8 +158,16 @@ void TForm::ensureMade() {
     if (made_)
         return;
     createWindow();
+    try {
+        createControls();
+    } catch (...) {
+        // All or nothing: the next call starts again from a form without a window.
+        DestroyWindow(hwnd_);
+        pendingHints_.clear();
+        lastFocus_ = nullptr;
+        throw;
+    }
     made_ = true;
-    createControls();
 }
 
 void TForm::show() {
@@ -183,6 +191,7 @@ bool TForm::visible() const {
 }
 
 void TForm::showModal() {
+    ensureMade(); // before the owner is disabled: a failure leaves it as it was
     modal_ = true;
     if (owner_)
         EnableWindow(owner_, FALSE);

@@ -96,3 +96,43 @@ TEST_F(WindowCreation, AFormOrControlTheSystemRefusesRaisesNamingWhatFailed) {
     EXPECT_THROW(form.add<ui::TButton>({.bounds = {0, 0, 50, 20}, .caption = L"no"}),
                  std::runtime_error);
 }
+
+namespace {
+// A form made when first needed, with one control.
+class Seldom : public ui::TForm {
+  public:
+    explicit Seldom(ui::TForm& owner)
+        : TForm({.caption = L"Seldom",
+                 .clientWidth = 100,
+                 .clientHeight = 100,
+                 .madeWhenFirstNeeded = true},
+                &owner) {}
+    ui::TButton* Button = nullptr;
+
+  protected:
+    void createControls() override {
+        Button = add<ui::TButton>({.bounds = {0, 0, 50, 20}, .caption = L"ok"});
+    }
+};
+} // namespace
+
+// A form made when first needed that cannot be made is made whole or not at all: its owner is
+// left enabled, no half-made window stays, and the next try makes it.
+TEST_F(WindowCreation, AFormMadeWhenFirstNeededIsMadeWholeOrNotAtAll) {
+    ui::TForm owner({.caption = L"owner", .clientWidth = 100, .clientHeight = 100});
+    Seldom seldom(owner);
+    EXPECT_EQ(seldom.handle(), nullptr);
+    {
+        RefuseWindows refuse(L"Button");
+        EXPECT_THROW(seldom.showModal(), std::runtime_error);
+    }
+    EXPECT_TRUE(IsWindowEnabled(owner.handle()));
+    EXPECT_EQ(seldom.handle(), nullptr);
+    EXPECT_EQ(FindWindowW(nullptr, L"Seldom"), nullptr) << "a half-made window stayed";
+
+    seldom.ensureMade();
+    ASSERT_NE(seldom.handle(), nullptr);
+    ASSERT_NE(seldom.Button->handle(), nullptr);
+    EXPECT_EQ(GetParent(seldom.Button->handle()), seldom.handle());
+    EXPECT_FALSE(seldom.visible());
+}
