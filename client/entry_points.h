@@ -2,6 +2,7 @@
 #pragma once
 
 #include "client/telvora.h"
+#include "win/procedure.h"
 
 namespace client {
 
@@ -15,23 +16,17 @@ struct EntryPoints {
     telvora::About_fn about = nullptr;
 };
 
-// The address of one exported name of a loaded library, as its entry point's type; null when
-// the library lacks it.
-template <typename Fn> Fn lookUp(HMODULE library, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
 // All six, in a fixed order: TELVORA_Send, TELVORA_GETSendStat, TELVORA_SetProxy,
 // TELVORA_GETHistory, TELVORA_About, TELVORA_GETHistoryLength.
 inline EntryPoints lookUpEntryPoints(HMODULE library) {
     EntryPoints found;
-    found.send = lookUp<telvora::Send_fn>(library, "TELVORA_Send");
-    found.getSendStat = lookUp<telvora::GETSendStat_fn>(library, "TELVORA_GETSendStat");
-    found.setProxy = lookUp<telvora::SetProxy_fn>(library, "TELVORA_SetProxy");
-    found.getHistory = lookUp<telvora::GETHistory_fn>(library, "TELVORA_GETHistory");
-    found.about = lookUp<telvora::About_fn>(library, "TELVORA_About");
+    found.send = win::procedure<telvora::Send_fn>(library, "TELVORA_Send");
+    found.getSendStat = win::procedure<telvora::GETSendStat_fn>(library, "TELVORA_GETSendStat");
+    found.setProxy = win::procedure<telvora::SetProxy_fn>(library, "TELVORA_SetProxy");
+    found.getHistory = win::procedure<telvora::GETHistory_fn>(library, "TELVORA_GETHistory");
+    found.about = win::procedure<telvora::About_fn>(library, "TELVORA_About");
     found.getHistoryLength =
-        lookUp<telvora::GETHistoryLength_fn>(library, "TELVORA_GETHistoryLength");
+        win::procedure<telvora::GETHistoryLength_fn>(library, "TELVORA_GETHistoryLength");
     return found;
 }
 

@@ -1,5 +1,6 @@
 #include "client/library.h"
 
+#include "win/procedure.h"
 #include "win/system_message.h"
 #include "win/text.h"
 
@@ -59,7 +60,7 @@ template <typename Fn> Fn Library::entryPoint(Fn& slot, const char* name) {
     if (slot || !bindAtFirstCall_)
         return slot;
     HMODULE library = module();
-    slot = lookUp<Fn>(library, name);
+    slot = win::procedure<Fn>(library, name);
     if (!slot) {
         DWORD error = GetLastError();
         fail(std::wstring(name, name + strlen(name)) + L" in " + file_ + L": " +

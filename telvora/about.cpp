@@ -13,6 +13,7 @@
 #include "telvora/about_ids.h"
 #include "telvora/gateway.h"
 #include "telvora/library.h"
+#include "win/procedure.h"
 #include "win/unique_handle.h"
 
 #include <windows.h>
@@ -52,8 +53,7 @@ struct AboutDialog {
 
 // A function of user32 that older Windows lack (Windows 10 1607 on): null there.
 template <typename Function> Function newerUser32(const char* name) {
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+    return win::procedure<Function>(GetModuleHandleW(L"user32.dll"), name);
 }
 
 int systemDpi() {

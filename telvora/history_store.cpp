@@ -15,6 +15,7 @@
 // Texts are kept as the bytes that reached the library (the system's ANSI code page).
 #include "telvora/history_store.h"
 #include "telvora/writer_turn.h"
+#include "win/procedure.h"
 #include "win/unique_handle.h"
 
 #include <shlobj.h>
@@ -35,21 +36,6 @@ std::wstring environment(const wchar_t* name) {
     return n > 0 && n < MAX_PATH ? std::wstring(value, n) : std::wstring();
 }
 
-// A library of System32, by its full path; it stays loaded for the life of the process.
-HMODULE systemLibrary(const wchar_t* name) {
-    wchar_t folder[MAX_PATH];
-    UINT n = GetSystemDirectoryW(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return nullptr;
-    return LoadLibraryW((std::wstring(folder, n) + L"\\" + name).c_str());
-}
-
-template <typename Fn> Fn systemFunction(const wchar_t* library, const char* name) {
-    HMODULE module = systemLibrary(library);
-    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-                  : nullptr;
-}
-
 // The user's roaming application-data folder; empty when the system does not say. shell32
 // (and ole32, which frees its answer) are loaded here, by the first transaction, and not with
 // the library: the programs load the library while they start, and under Wine these two cost
@@ -58,9 +44,9 @@ std::wstring roamingAppData() {
     using GetKnownFolder = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
     using FreeTaskMemory = void(WINAPI*)(LPVOID);
     static const auto getKnownFolder =
-        systemFunction<GetKnownFolder>(L"shell32.dll", "SHGetKnownFolderPath");
+        win::systemProcedure<GetKnownFolder>(L"shell32.dll", "SHGetKnownFolderPath");
     static const auto freeTaskMemory =
-        systemFunction<FreeTaskMemory>(L"ole32.dll", "CoTaskMemFree");
+        win::systemProcedure<FreeTaskMemory>(L"ole32.dll", "CoTaskMemFree");
     if (!getKnownFolder || !freeTaskMemory)
         return {};
     std::wstring folder;

@@ -1,17 +1,9 @@
 #include "ui/dpi.h"
 
+#include "win/procedure.h"
+
 namespace ui {
 namespace {
-
-// A function of a system DLL that older Windows may lack: null then.
-template <typename Function> Function systemFunction(const wchar_t* dll, const char* name) {
-    HMODULE module = GetModuleHandleW(dll);
-    if (!module)
-        module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!module)
-        return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 int screenDpi() {
     HDC screen = GetDC(nullptr);
@@ -26,7 +18,7 @@ int systemDpi() {
     // Windows 10 1607 on; before it, the screen's (the same value: it is fixed at sign-in).
     using GetDpiForSystem = UINT(WINAPI*)();
     static const int dpi = [] {
-        auto get = systemFunction<GetDpiForSystem>(L"user32.dll", "GetDpiForSystem");
+        auto get = win::systemProcedure<GetDpiForSystem>(L"user32.dll", "GetDpiForSystem");
         return get ? static_cast<int>(get()) : screenDpi();
     }();
     return dpi;
@@ -35,14 +27,15 @@ int systemDpi() {
 int dpiOf(HWND window) {
     // Windows 10 1607 on.
     using GetDpiForWindow = UINT(WINAPI*)(HWND);
-    static const auto forWindow = systemFunction<GetDpiForWindow>(L"user32.dll", "GetDpiForWindow");
+    static const auto forWindow =
+        win::systemProcedure<GetDpiForWindow>(L"user32.dll", "GetDpiForWindow");
     if (forWindow)
         if (UINT dpi = forWindow(window))
             return static_cast<int>(dpi);
     // Windows 8.1: the monitor's effective DPI.
     using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
     static const auto forMonitor =
-        systemFunction<GetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
+        win::systemProcedure<GetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
     UINT x = 0, y = 0;
     if (forMonitor &&
         SUCCEEDED(forMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && y)
@@ -67,7 +60,7 @@ SIZE frameSize(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, in
     // Windows 10 1607 on: the frame's own metrics at that DPI.
     using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
     static const auto adjustForDpi =
-        systemFunction<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+        win::systemProcedure<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
     RECT frame{0, 0, clientWidth, clientHeight};
     if (adjustForDpi)
         adjustForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi));

@@ -5,6 +5,7 @@
 //   is read as fast as the bench can, so that
 // what is measured is the library, not a caller's poll interval.
 #include "client/telvora.h"
+#include "win/procedure.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +27,6 @@ double now() {
     return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
 }
 
-template <typename Fn> Fn entry(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,9 +46,9 @@ int main(int argc, char** argv) {
     int failures = 0;
     {
         HMODULE module = LoadLibraryW((folder / L"TELVORA.dll").c_str());
-        auto send = entry<telvora::Send_fn>(module, "TELVORA_Send");
-        auto status = entry<telvora::GETSendStat_fn>(module, "TELVORA_GETSendStat");
-        auto setProxy = entry<telvora::SetProxy_fn>(module, "TELVORA_SetProxy");
+        auto send = win::procedure<telvora::Send_fn>(module, "TELVORA_Send");
+        auto status = win::procedure<telvora::GETSendStat_fn>(module, "TELVORA_GETSendStat");
+        auto setProxy = win::procedure<telvora::SetProxy_fn>(module, "TELVORA_SetProxy");
         if (!send || !status || !setProxy)
             return 2;
         std::string proxy = environment("GATEWAY_PROXY"), user = environment("GATEWAY_PROXY_USER"),

@@ -10,6 +10,7 @@
 // Run: scripts/with-wine.sh scripts/wine.sh
 // build/<dir>/bench/history_append/history_append_bench.exe
 #include "bench/bench_clock.h"
+#include "bench/median.h"
 #include "telvora/history_store.h"
 
 #include <shlobj.h>
@@ -21,11 +22,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The plain append, as the store had it.
 class PlainAppend {

@@ -10,6 +10,7 @@
 // building both presets:
 //   startup_bench [RUNS]   (default 15)
 #include "bench/bench_clock.h"
+#include "bench/median.h"
 #include "tests/driver/driver.h"
 
 #include <algorithm>
@@ -45,12 +46,6 @@ double startUp(const std::wstring& exe, const std::wstring& folder, const std::w
     return elapsed;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // Bytes, or -1 when the file is not there.
 long long fileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -67,6 +62,15 @@ struct Program {
     std::vector<double> times;
     int sequence = -1; // index of the same start-up sequence written by hand; -1: none
 };
+
+// The median of each turn's ratio: a program and its yardstick run one after the other, so a
+// change in the machine's load falls on both.
+double turnsRatio(const Program& program, const Program& yardstick) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < program.times.size(); ++i)
+        ratios.push_back(program.times[i] / yardstick.times[i]);
+    return median(ratios);
+}
 
 void printSizes() {
     struct Pair {
@@ -155,24 +159,16 @@ int main(int argc, char** argv) {
         if (&p != &programs[0])
             std::printf("   %5.2f x the bare window", m / bare);
         if (p.yardstick >= 0) {
-            // Each turn's ratio too: a program and its yardstick run one after the other, so
-            // a change in the machine's load falls on both.
             const Program& hand = programs[static_cast<size_t>(p.yardstick)];
-            std::vector<double> ratios;
-            for (size_t i = 0; i < p.times.size(); ++i)
-                ratios.push_back(p.times[i] / hand.times[i]);
             std::printf("   %5.2f x by hand, median of the turns' ratios %5.2f (target: at most "
                         "1.05)",
-                        m / median(hand.times), median(ratios));
+                        m / median(hand.times), turnsRatio(p, hand));
         }
         if (p.sequence >= 0) {
             const Program& hand = programs[static_cast<size_t>(p.sequence)];
-            std::vector<double> ratios;
-            for (size_t i = 0; i < p.times.size(); ++i)
-                ratios.push_back(p.times[i] / hand.times[i]);
             std::printf("\n  %-16s %7s      %5.2f x its whole sequence by hand, median of the "
                         "turns' ratios %5.2f",
-                        "", "", m / median(hand.times), median(ratios));
+                        "", "", m / median(hand.times), turnsRatio(p, hand));
         }
         std::printf("\n");
     }

@@ -8,6 +8,7 @@
 //                                      default the one this build makes)
 // Run it under scripts/with-wine.sh (bench/startup/run.sh does, on both builds).
 #include "bench/bench_clock.h"
+#include "bench/median.h"
 #include "bench/yardsticks/sender_by_hand.h"
 #include "sender/Unit1.h"
 #include "sender/Unit2.h"
@@ -162,12 +163,6 @@ struct Step {
     std::string name;
     std::vector<double> ms;
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 const char* const kModes[] = {"by-hand",       "sender",        "sender-preloaded",
                               "library-whole", "library-parts", "library-mapped"};

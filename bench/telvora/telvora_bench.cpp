@@ -8,6 +8,8 @@
 //
 // Run: scripts/with-wine.sh scripts/wine.sh build/<dir>/bench/telvora/telvora_bench.exe
 #include "bench/bench_clock.h"
+#include "bench/median.h"
+#include "win/procedure.h"
 #include "client/telvora.h"
 #include "telvora/history_store.h"
 
@@ -19,15 +21,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename Fn> Fn entry(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 // The store's file read as plain bytes into a fresh buffer, as any reader of it must: the floor
 // for a fetch.
@@ -58,7 +51,7 @@ size_t readRawWarm(const std::wstring& path, std::unique_ptr<char[]>& bytes, siz
 }
 
 void statusPoll(HMODULE library) {
-    auto getSendStat = entry<telvora::GETSendStat_fn>(library, "TELVORA_GETSendStat");
+    auto getSendStat = win::procedure<telvora::GETSendStat_fn>(library, "TELVORA_GETSendStat");
     const int calls = 10'000'000;
     int64_t sink = 0;
     double start = now();
@@ -117,11 +110,12 @@ void historyFetch(HMODULE library, const std::filesystem::path& home) {
                 median(warm) * 1e6, median(fetched) / median(warm));
 
     // The same history through the library: a fetch transaction, then the caller's copy.
-    auto send = entry<telvora::Send_fn>(library, "TELVORA_Send");
-    auto setProxy = entry<telvora::SetProxy_fn>(library, "TELVORA_SetProxy");
-    auto getSendStat = entry<telvora::GETSendStat_fn>(library, "TELVORA_GETSendStat");
-    auto getLength = entry<telvora::GETHistoryLength_fn>(library, "TELVORA_GETHistoryLength");
-    auto getHistory = entry<telvora::GETHistory_fn>(library, "TELVORA_GETHistory");
+    auto send = win::procedure<telvora::Send_fn>(library, "TELVORA_Send");
+    auto setProxy = win::procedure<telvora::SetProxy_fn>(library, "TELVORA_SetProxy");
+    auto getSendStat = win::procedure<telvora::GETSendStat_fn>(library, "TELVORA_GETSendStat");
+    auto getLength =
+        win::procedure<telvora::GETHistoryLength_fn>(library, "TELVORA_GETHistoryLength");
+    auto getHistory = win::procedure<telvora::GETHistory_fn>(library, "TELVORA_GETHistory");
     SetEnvironmentVariableW(L"TELVORA_HOME", home.c_str());
     setProxy("", "", "");
     start = now();

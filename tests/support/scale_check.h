@@ -5,6 +5,8 @@
 // overlap that do not overlap at 96.
 #pragma once
 
+#include "win/procedure.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -25,8 +27,7 @@ inline int dpiUnderTest() {
 // The DPI Windows reports for the window (GetDpiForWindow, Windows 10 1607 on, and Wine).
 inline int reportedDpi(HWND window) {
     using GetDpiForWindow = UINT(WINAPI*)(HWND);
-    auto get = reinterpret_cast<GetDpiForWindow>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    auto get = win::procedure<GetDpiForWindow>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
     return get ? static_cast<int>(get(window)) : 0;
 }
 

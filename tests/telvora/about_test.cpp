@@ -142,8 +142,8 @@ std::vector<scaletest::Piece> piecesOf(HWND about) {
 // The system's message font at 96 pixels per inch, which the window uses at its DPI.
 int messageFontHeightAt96() {
     using ForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
-    auto forDpi = reinterpret_cast<ForDpi>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+    auto forDpi =
+        win::procedure<ForDpi>(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi");
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     if (!forDpi || !forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, 96))
