@@ -20,6 +20,7 @@ inline const PollTable kSenderPolls{
     .commandsBackBeforeFetch = false,
     .fieldNames = {L"your phone", L"pin", L"send to", L"SMS Text", L"Proxy Server and port",
                    L"Proxy user name", L"Proxy Password"},
+    .longestMessage = 160, // what "SMS Text" lets the user type
 };
 
 // smsdesk-compact: one-second polls.
@@ -36,6 +37,7 @@ inline const PollTable kCompactPolls{
     .commandsBackBeforeFetch = true,
     .fieldNames = {L"your mobile number", L"your pin", L"send sms to", L"SMS text",
                    L"Proxy Server and port", L"Proxy User Name", L"Proxy Password"},
+    .longestMessage = 0, // typing is not limited: as many SMS as one message may take
 };
 
 } // namespace client

@@ -1,5 +1,6 @@
 #include "client/transaction_poller.h"
 
+#include "client/message_length.h"
 #include "client/unsendable_text.h"
 #include "win/text.h"
 
@@ -19,7 +20,8 @@ void TransactionPoller::setCommandsEnabled(bool enabled) {
 }
 
 // The texts go as typed: no trimming, no checks of the numbers, and no change either: a text
-// that the ANSI code page cannot carry is not sent at all (the user is told). The status line
+// that the ANSI code page cannot carry is not sent at all, nor a message longer than the
+// program lets go (the user is told). The status line
 // keeps the last transaction's text until the first tick.
 void TransactionPoller::start(telvora::RequestKind kind) {
     setCommandsEnabled(false);
@@ -47,6 +49,8 @@ void TransactionPoller::start(telvora::RequestKind kind) {
                                               {names[4], server},
                                               {names[5], user},
                                               {names[6], password, true}});
+    if (unsendable.empty() && kind == telvora::SendMessage)
+        unsendable = tooLongMessage(message, table_.longestMessage);
     if (!unsendable.empty()) {
         setCommandsEnabled(true);
         showMessage_(unsendable);

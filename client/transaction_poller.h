@@ -14,6 +14,7 @@
 #include "ui/timer.h"
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,9 @@ struct PollTable {
     // The names the user knows the fields by, for the message about a text that cannot be
     // sent: own number, PIN, destination, message, proxy server, proxy user, proxy password.
     std::array<const wchar_t*, 7> fieldNames;
+    // The longest message text that Send passes on, in UTF-16 units (the message field's own
+    // limit); 0: none of the program's own, only as many SMS as one message may take.
+    size_t longestMessage;
 };
 
 // The proxy window's three fields.

@@ -1,12 +1,17 @@
 // The chain is built with the certificates that the server sent (its own store) and, when
-// TELVORA.ini names a CA, that CA in a store of its own. The system's chain engine then
+// TELVORA.ini names CAs, those CAs in a store of their own. The system's chain engine then
 // reports the CA as an untrusted root (it is in no root store of the system); that one error
-// is ours to forgive, and only when the chain's root really is the configured CA. An engine
-// restricted to the CA alone would say it more directly, but Wine's ignores such a
-// restriction, so the root is compared here instead, which works the same everywhere.
-// The host name is checked by the system's SSL policy.
+// is ours to forgive, and only when the chain's root really is one of the configured CAs: the
+// same encoded certificate, byte for byte. Issuer and serial number are not enough, since
+// both are public and anyone can put them in a certificate of their own. An engine restricted
+// to the CAs alone would say it more directly, but Wine's ignores such a restriction, so the
+// root is compared here instead, which works the same everywhere. Every other error of the
+// chain stands, a signature that does not verify above all. The host name is checked by the
+// system's SSL policy.
 #include "telvora/certificate_check.h"
 #include "win/unique_handle.h"
+
+#include <cstring>
 
 namespace telvora {
 namespace {
@@ -29,6 +34,14 @@ std::wstring untrusted(bool ownCa) {
                  : L"the gateway's certificate is not signed by a trusted authority";
 }
 
+bool isOneOf(PCCERT_CONTEXT root, const std::vector<std::string>& cas) {
+    for (const std::string& der : cas)
+        if (root->cbCertEncoded == der.size() &&
+            std::memcmp(root->pbCertEncoded, der.data(), der.size()) == 0)
+            return true;
+    return false;
+}
+
 std::wstring hex(DWORD value) {
     wchar_t text[16];
     wsprintfW(text, L"0x%08lX", static_cast<unsigned long>(value));
@@ -38,25 +51,24 @@ std::wstring hex(DWORD value) {
 } // namespace
 
 std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
-                                const std::string& caDer) {
+                                const std::vector<std::string>& cas) {
     if (!server)
         return L"the gateway showed no certificate";
-    const bool ownCa = !caDer.empty();
+    const bool ownCa = !cas.empty();
 
     win::CertificateStore extra(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
     if (!extra || !CertAddStoreToCollection(extra.get(), server->hCertStore, 0, 0))
         return L"the gateway's certificate cannot be checked";
     win::CertificateStore caStore;
-    Certificate ca;
     if (ownCa) {
         caStore.reset(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
-        PCCERT_CONTEXT added = nullptr;
-        if (!caStore ||
-            !CertAddEncodedCertificateToStore(
-                caStore.get(), X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(caDer.data()),
-                static_cast<DWORD>(caDer.size()), CERT_STORE_ADD_ALWAYS, &added))
+        if (!caStore)
             return L"the CA that TELVORA.ini names cannot be used";
-        ca.reset(added);
+        for (const std::string& der : cas)
+            if (!CertAddEncodedCertificateToStore(
+                    caStore.get(), X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                    static_cast<DWORD>(der.size()), CERT_STORE_ADD_ALWAYS, nullptr))
+                return L"the CA that TELVORA.ini names cannot be used";
         CertAddStoreToCollection(extra.get(), caStore.get(), 0, 0);
     }
 
@@ -76,8 +88,10 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
     DWORD errors = chain.get()->TrustStatus.dwErrorStatus;
     const CERT_SIMPLE_CHAIN* simple = chain.get()->rgpChain[0];
     PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
+    if (errors & CERT_TRUST_IS_NOT_SIGNATURE_VALID)
+        return L"a signature in the gateway's certificate chain is not valid";
     if (ownCa) {
-        if (!CertCompareCertificate(X509_ASN_ENCODING, root->pCertInfo, ca.get()->pCertInfo))
+        if (!isOneOf(root, cas))
             return untrusted(true);
         errors &= ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT);
     }

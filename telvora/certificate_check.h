@@ -8,6 +8,7 @@
 #include <wincrypt.h>
 
 #include <string>
+#include <vector>
 
 namespace telvora {
 
@@ -24,9 +25,9 @@ using Certificate = win::Unique<PCCERT_CONTEXT, release::certificate>;
 using CertificateChain = win::Unique<PCCERT_CHAIN_CONTEXT, release::chain>;
 
 // Empty when the server's certificate is good for host; otherwise what is wrong with it, as
-// the about display says it. With a CA (its DER bytes), the chain must end in that CA and
-// only in it; without one, in one of the system's trusted roots.
+// the about display says it. With CAs (their DER bytes), the chain must end in one of those
+// very certificates; without any, in one of the system's trusted roots.
 std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
-                                const std::string& caDer);
+                                const std::vector<std::string>& cas);
 
 } // namespace telvora

@@ -1,8 +1,9 @@
 // A small, strict reader: a line that is neither blank, a comment (";" or "#"), a [section]
-// nor key=value is an error, and so is a setting of [gateway] that we do not know (a
-// misspelt "url" would otherwise quietly leave the messages in the embedded gateway). Other
-// sections are left alone. Problems name the line, so that the about display can say
-// exactly what to fix.
+// nor key=value is an error, and so are a section other than [gateway], a setting outside it,
+// a setting of [gateway] that we do not know, and a [gateway] with settings but no url. Each
+// would otherwise quietly leave the messages in the embedded gateway while the user believes
+// they go out: a misspelt "url", "[gatway]", a url above the section. Problems name the
+// line, so that the about display can say exactly what to fix.
 #include "telvora/configuration.h"
 #include "telvora/certificate_check.h"
 #include "telvora/url.h"
@@ -79,27 +80,49 @@ bool isAbsolute(const std::wstring& path) {
            path.starts_with(L"/");
 }
 
-// The certificate of a PEM or DER file, as DER; empty when the bytes hold none.
-std::string certificateOf(const std::string& bytes) {
-    std::string der = bytes;
-    if (bytes.find("-----BEGIN CERTIFICATE-----") != std::string::npos) {
-        DWORD size = 0;
-        if (!CryptStringToBinaryA(bytes.data(), static_cast<DWORD>(bytes.size()),
-                                  CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr))
-            return {};
-        der.assign(size, '\0');
-        if (!CryptStringToBinaryA(bytes.data(), static_cast<DWORD>(bytes.size()),
-                                  CRYPT_STRING_BASE64HEADER, reinterpret_cast<BYTE*>(der.data()),
-                                  &size, nullptr, nullptr))
-            return {};
-        der.resize(size);
-    }
+bool isCertificate(const std::string& der) {
     Certificate certificate(CertCreateCertificateContext(X509_ASN_ENCODING,
                                                          reinterpret_cast<const BYTE*>(der.data()),
                                                          static_cast<DWORD>(der.size())));
-    if (!certificate)
+    return certificate.get() != nullptr;
+}
+
+// One PEM block's certificate, as DER; empty when it holds none.
+std::string certificateOfBlock(std::string_view block) {
+    DWORD size = 0;
+    if (!CryptStringToBinaryA(block.data(), static_cast<DWORD>(block.size()),
+                              CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr))
         return {};
-    return der;
+    std::string der(size, '\0');
+    if (!CryptStringToBinaryA(block.data(), static_cast<DWORD>(block.size()),
+                              CRYPT_STRING_BASE64HEADER, reinterpret_cast<BYTE*>(der.data()), &size,
+                              nullptr, nullptr))
+        return {};
+    der.resize(size);
+    return isCertificate(der) ? der : std::string();
+}
+
+// The certificates of a DER file (one) or a PEM file (each of its blocks), as DER; empty when
+// the bytes hold none, or a PEM block that is not a certificate (a bundle is used whole or
+// not at all).
+std::vector<std::string> certificatesOf(const std::string& bytes) {
+    constexpr std::string_view begin = "-----BEGIN CERTIFICATE-----";
+    constexpr std::string_view end = "-----END CERTIFICATE-----";
+    if (bytes.find(begin) == std::string::npos)
+        return isCertificate(bytes) ? std::vector<std::string>{bytes} : std::vector<std::string>{};
+    std::vector<std::string> certificates;
+    for (size_t at = bytes.find(begin); at != std::string::npos; at = bytes.find(begin, at)) {
+        size_t stop = bytes.find(end, at);
+        if (stop == std::string::npos)
+            return {};
+        stop += end.size();
+        std::string der = certificateOfBlock(std::string_view(bytes).substr(at, stop - at));
+        if (der.empty())
+            return {};
+        certificates.push_back(std::move(der));
+        at = stop;
+    }
+    return certificates;
 }
 
 } // namespace
@@ -108,7 +131,9 @@ Configuration parseConfiguration(std::string_view text) {
     Configuration config;
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
-    std::string_view section;
+    bool inGateway = false;
+    size_t gatewayLine = 0; // the first [gateway]
+    bool hasSettings = false;
     bool urlSeen = false;
     bool caSeen = false;
     size_t number = 0;
@@ -125,7 +150,15 @@ Configuration parseConfiguration(std::string_view text) {
                 config.problem = atLine(number, L"a section name must end with ]");
                 return config;
             }
-            section = trimmed(line.substr(1, line.size() - 2));
+            std::string_view section = trimmed(line.substr(1, line.size() - 2));
+            if (!sameWord(section, "gateway")) {
+                config.problem = atLine(number, L"unknown section [" + widened(section) +
+                                                    L"]: the settings belong in [gateway]");
+                return config;
+            }
+            inGateway = true;
+            if (gatewayLine == 0)
+                gatewayLine = number;
             continue;
         }
         size_t equals = line.find('=');
@@ -133,10 +166,14 @@ Configuration parseConfiguration(std::string_view text) {
             config.problem = atLine(number, L"expected key = value");
             return config;
         }
-        if (!sameWord(section, "gateway"))
-            continue;
         std::string_view key = trimmed(line.substr(0, equals));
         std::string_view value = trimmed(line.substr(equals + 1));
+        if (!inGateway) {
+            config.problem = atLine(number, L"\"" + widened(key) +
+                                                L"\" is outside a section: put it below [gateway]");
+            return config;
+        }
+        hasSettings = true;
         if (sameWord(key, "ca")) {
             if (caSeen) {
                 config.problem = atLine(number, L"ca is given twice");
@@ -176,6 +213,8 @@ Configuration parseConfiguration(std::string_view text) {
         }
         config.gatewayUrl = url;
     }
+    if (hasSettings && !urlSeen)
+        config.problem = atLine(gatewayLine, L"[gateway] names no url");
     return config;
 }
 
@@ -204,7 +243,7 @@ Configuration readConfiguration(const std::wstring& folder) {
         config.problem =
             atLine(config.caLine, L"the ca file " + config.caFile + L" cannot be read (error " +
                                       std::to_wstring(error) + L")");
-    } else if (ca.size() > largestFile || (config.caDer = certificateOf(ca)).empty()) {
+    } else if (ca.size() > largestFile || (config.caCertificates = certificatesOf(ca)).empty()) {
         config.problem =
             atLine(config.caLine, L"the ca file " + config.caFile + L" holds no certificate");
     }

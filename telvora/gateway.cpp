@@ -13,7 +13,8 @@ GatewayChoice chooseGateway(const std::wstring& folder, HistoryBacklog& backlog)
         return {.gateway = nullptr, .problem = config.problem};
     if (config.gatewayUrl.empty())
         return {.gateway = std::make_unique<EmbeddedGateway>()};
-    return {.gateway = std::make_unique<HttpGateway>(config.gatewayUrl, config.caDer, backlog)};
+    return {.gateway =
+                std::make_unique<HttpGateway>(config.gatewayUrl, config.caCertificates, backlog)};
 }
 
 } // namespace telvora

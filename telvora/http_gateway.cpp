@@ -48,8 +48,8 @@ std::string answerLine(const std::string& body) {
 
 } // namespace
 
-HttpGateway::HttpGateway(std::wstring url, std::string caDer, HistoryBacklog& backlog)
-    : url_(std::move(url)), caDer_(std::move(caDer)), backlog_(backlog),
+HttpGateway::HttpGateway(std::wstring url, std::vector<std::string> cas, HistoryBacklog& backlog)
+    : url_(std::move(url)), cas_(std::move(cas)), backlog_(backlog),
       store_(HistoryStore::defaultFolder()) {}
 
 bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stages) {
@@ -68,7 +68,7 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
 
     HttpRequest request;
     request.url = win::utf8FromUtf16(url_);
-    request.caDer = caDer_;
+    request.caCertificates = cas_;
     request.deadline = stages.deadline();
     request.headers = "X-Kannel-Username: " + *own + "\r\nX-Kannel-Password: " + message.pin +
                       "\r\nX-Kannel-From: " + *own + "\r\nX-Kannel-To: " + *to + "\r\n" +

@@ -7,14 +7,17 @@
 #include "telvora/history_backlog.h"
 #include "telvora/history_store.h"
 
+#include <string>
+#include <vector>
+
 namespace telvora {
 
 class HttpGateway final : public Gateway {
   public:
-    // url: the gateway's send address, as TELVORA.ini gives it (checked there); caDer: the
-    // only CA to trust for https (DER), or empty for the system's trusted roots; backlog
+    // url: the gateway's send address, as TELVORA.ini gives it (checked there); cas: the
+    // only CAs to trust for https (DER), or none for the system's trusted roots; backlog
     // keeps the history lines that cannot be written at once.
-    HttpGateway(std::wstring url, std::string caDer, HistoryBacklog& backlog);
+    HttpGateway(std::wstring url, std::vector<std::string> cas, HistoryBacklog& backlog);
 
     std::wstring name() const override { return L"SMS gateway at " + url_; }
     bool send(const Message& message, const Proxy& proxy, Stages& stages) override;
@@ -23,7 +26,7 @@ class HttpGateway final : public Gateway {
 
   private:
     std::wstring url_;
-    std::string caDer_;
+    std::vector<std::string> cas_;
     HistoryBacklog& backlog_;
     HistoryStore store_;
 };

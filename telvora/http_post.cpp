@@ -103,7 +103,8 @@ int beforeSending(void* data, char*, char*, int, int) {
                                     SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server) != SEC_E_OK)
             server = nullptr;
         Certificate owned(server);
-        exchange.problem = certificateProblem(server, exchange.host, exchange.request.caDer);
+        exchange.problem =
+            certificateProblem(server, exchange.host, exchange.request.caCertificates);
         if (!exchange.problem.empty())
             return CURL_PREREQFUNC_ABORT;
     }
@@ -256,14 +257,14 @@ std::optional<HttpAnswer> post(const HttpRequest& request, const Proxy& proxy,
         curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
     }
     curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    if (request.caDer.empty()) {
+    if (request.caCertificates.empty()) {
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
         // A revocation list that cannot be reached (an office network) does not stop a send;
         // a certificate that is listed as revoked does.
         curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     } else {
-        // The system's TLS knows nothing of this CA; beforeSending checks the certificate.
+        // The system's TLS knows nothing of these CAs; beforeSending checks the certificate.
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
     }

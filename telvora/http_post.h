@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace telvora {
 
@@ -16,7 +17,8 @@ struct HttpRequest {
     std::string url;     // UTF-8
     std::string headers; // "Name: value" lines, each ending in CR LF; may hold secrets
     std::string body;
-    std::string caDer;      // https: the only CA to trust (DER); empty: the system's roots
+    std::vector<std::string> caCertificates; // https: the only CAs to trust (DER); none: the
+                                             // system's roots
     ULONGLONG deadline = 0; // GetTickCount64() by which the exchange is over, whatever happens
 
     HttpRequest() = default;

@@ -1,6 +1,7 @@
 #include "telvora/proxy.h"
 #include "telvora/secret.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace telvora {
@@ -59,20 +60,43 @@ Proxy::~Proxy() {
 }
 
 std::optional<Proxy> parseProxy(std::string_view server, std::string_view user,
-                                std::string_view password) {
+                                std::string_view password, std::wstring* problem) {
+    // The server text is not repeated in the problem: a user may have typed a password into it.
+    auto refuse = [&](const wchar_t* why) -> std::optional<Proxy> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
     Proxy proxy;
     std::string_view text = trimmed(server);
     if (text.empty())
         return proxy;
 
+    // Browsers show their proxy as an address: the scheme (the only one a proxy of ours
+    // speaks) and a bare "/" after the port say nothing more than host:port.
+    if (text.size() >= 7 && _strnicmp(text.data(), "http://", 7) == 0) {
+        text.remove_prefix(7);
+        if (text.ends_with('/'))
+            text.remove_suffix(1);
+    } else if (text.find("://") != std::string_view::npos) {
+        return refuse(L"the proxy server must be an http:// proxy, written host:port");
+    }
+    if (text.find('@') != std::string_view::npos)
+        return refuse(L"the proxy server must not hold a user name: Proxy Settings has fields "
+                      L"for it");
+    if (text.find('/') != std::string_view::npos)
+        return refuse(L"the proxy server must be host:port, without a path");
+
     // The last colon separates the port, so that a bracketed IPv6 address keeps its own.
     size_t colon = text.rfind(':');
     if (colon == std::string_view::npos)
-        return std::nullopt;
+        return refuse(L"the proxy server must be host:port: it has no port");
     std::string_view host = text.substr(0, colon);
     auto port = parsePort(text.substr(colon + 1));
-    if (!port || !(isHostName(host) || isBracketedIPv6(host)))
-        return std::nullopt;
+    if (!port)
+        return refuse(L"the proxy server's port must be a number from 1 to 65535");
+    if (!(isHostName(host) || isBracketedIPv6(host)))
+        return refuse(L"the proxy server must be host:port: the host is not a name or address");
 
     proxy.used = true;
     proxy.host = host;

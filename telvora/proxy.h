@@ -22,8 +22,10 @@ struct Proxy {
     ~Proxy();
 };
 
-// Nothing when the server text is malformed; an empty server text means no proxy.
+// Nothing when the server text is malformed, and then problem (when given) says what is wrong,
+// in words for the about display; an empty server text means no proxy. The server is
+// host:port, or http://host:port as a browser's settings show it.
 std::optional<Proxy> parseProxy(std::string_view server, std::string_view user,
-                                std::string_view password);
+                                std::string_view password, std::wstring* problem = nullptr);
 
 } // namespace telvora

@@ -33,11 +33,16 @@ bool run(Library& library, const Request& request, std::shared_ptr<const std::st
     // What an earlier transaction could not record goes first, whatever this one is.
     library.backlog().flush();
 
+    std::wstring proxyProblem;
     auto proxy = [&] {
         ProxyTexts texts = library.proxy();
-        return parseProxy(texts.server, texts.user, texts.password);
+        return parseProxy(texts.server, texts.user, texts.password, &proxyProblem);
     }();
-    if (!proxy || (request.kind != SendMessage && request.kind != FetchHistory))
+    if (!proxy) {
+        library.explainFailure(proxyProblem);
+        return false;
+    }
+    if (request.kind != SendMessage && request.kind != FetchHistory)
         return false;
     // A configuration that is wrong fails every transaction (the about display says why).
     auto gateway = chooseGateway(library.folder(), library.backlog()).gateway;

@@ -344,3 +344,57 @@ TEST_F(CompactTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
         Form2->TxtProxPass->setText(fields[3]);
     }
 }
+
+// "SMS text" takes any length, and a long text goes in parts; but no more parts than one
+// message may take (ten: 1,530 characters of the GSM alphabet), however the text got there:
+// a fetched history is not sent to someone as one message. The box says how long the text is
+// and what the limit is; the text stays for the user to shorten.
+TEST_F(CompactTest, SendRefusesAMessageOfMoreSmsThanOneMessageMayTake) {
+    struct Case {
+        const char* what;
+        std::string history; // fetched into "SMS text" first, when not empty
+        std::wstring text;   // typed (set) otherwise
+        std::wstring box;    // empty: no box, the text goes
+    };
+    const Case cases[] = {
+        {"1,530 characters: ten SMS go", "", std::wstring(1530, L'a'), L""},
+        {"1,531 characters: eleven SMS", "", std::wstring(1531, L'a'),
+         L"The message is 1531 characters long and would take 11 SMS; one message may take at "
+         L"most 10 SMS."},
+        {"a fetched history of about 50,000 characters", longHistory(), L"",
+         L"characters long and would take "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.history.empty()) {
+            fetchHistory(static_cast<uint32_t>(c.history.size()), c.history + '\0');
+            ASSERT_TRUE(uitest::waitFor(buttonsOn));
+            ASSERT_EQ(Form1->txtSMS->text().size(), c.history.size());
+        } else {
+            Form1->txtSMS->setText(c.text);
+        }
+        const std::wstring before = Form1->txtSMS->text();
+        Fake_Reset();
+        scriptStatuses({0});
+        std::vector<uitest::SeenBox> boxes;
+        if (!c.box.empty())
+            uitest::dismissNextBox(boxes);
+
+        uitest::click(Form1->CmdSEND->handle());
+        if (c.box.empty()) {
+            ASSERT_EQ(callNames(), (std::vector<std::string>{"TELVORA_SetProxy", "TELVORA_Send"}));
+            EXPECT_EQ(calls()[1].texts[3], bytes(before));
+            ASSERT_TRUE(uitest::waitFor(buttonsOn));
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << "no box";
+            EXPECT_NE(boxes[0].text.find(c.box), std::wstring::npos) << boxes[0].text;
+            EXPECT_NE(boxes[0].text.find(L"Nothing was sent."), std::wstring::npos);
+            EXPECT_EQ(boxes[0].caption, ui::TApplication::instance().title);
+            EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
+            EXPECT_TRUE(buttonsOn());
+            EXPECT_FALSE(Form1->TimerInfo->enabled() || Form1->TimerHistory->enabled());
+        }
+        EXPECT_EQ(Form1->txtSMS->text(), before) << "the text changed";
+        EXPECT_TRUE(errors.empty());
+    }
+}

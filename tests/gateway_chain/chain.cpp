@@ -123,7 +123,12 @@ const Services& Services::get() {
                                    environment("GATEWAY_HTTPS_EXPIRED_URL"),
                                    environment("GATEWAY_HTTPS_UNTRUSTED_URL"),
                                    environment("GATEWAY_CA_PEM"),
-                                   environment("GATEWAY_CA_DER")};
+                                   environment("GATEWAY_CA_DER"),
+                                   environment("GATEWAY_HTTPS_FORGED_ROOT_URL"),
+                                   environment("GATEWAY_HTTPS_FORGED_SELF_URL"),
+                                   environment("GATEWAY_HTTPS_OWN_CHAIN_URL"),
+                                   environment("GATEWAY_CA_BUNDLE_PEM"),
+                                   environment("GATEWAY_OWN_BUNDLE_PEM")};
     return services;
 }
 

@@ -33,6 +33,12 @@ struct Services {
     // another name, an expired one, one from another CA; the test CA as PEM and DER files.
     std::string httpsUrl, httpsOtherNameUrl, httpsExpiredUrl, httpsUntrustedUrl;
     std::string caPem, caDer;
+    // Forgeries of the test CA (its name and serial number on a key of the forger's own): a
+    // chain of a certificate for localhost and the forged root, and one self-signed
+    // certificate for localhost. A whole chain (certificate, intermediate, root) of a CA of
+    // its own. Two bundles: another CA and the test CA; that chain's intermediate and root.
+    std::string httpsForgedRootUrl, httpsForgedSelfUrl, httpsOwnChainUrl;
+    std::string caBundlePem, ownBundlePem;
 
     static const Services& get();
     bool ready() const { return !sendsmsUrl.empty() && !proxy.empty() && !httpsUrl.empty(); }

@@ -83,8 +83,12 @@ std::string iniFor(const std::string& url, const std::string& caLine) {
     return "[gateway]\r\nurl = " + url + "\r\n" + caLine;
 }
 
+std::string caLineFor(const std::string& file) {
+    return "ca = " + utf8(windowsPath(file)) + "\r\n";
+}
+
 std::string caPemLine() {
-    return "ca = " + utf8(windowsPath(Services::get().caPem)) + "\r\n";
+    return caLineFor(Services::get().caPem);
 }
 
 std::string headOf(const std::string& capture) {
@@ -145,7 +149,9 @@ class HttpsChain : public ::testing::Test {
 };
 
 enum class Route { Direct, Proxy, ProxyWrongPassword };
-enum class Ca { None, Pem, DerBesideTheLibrary, Missing };
+// The ca line: none, the test CA (PEM, or DER beside the library), a file that is not there,
+// a bundle of another CA and the test CA, a bundle of the own chain's intermediate and root.
+enum class Ca { None, Pem, DerBesideTheLibrary, Missing, Bundle, OwnBundle };
 // How far the send gets: delivered; refused by the library after the TLS handshake, before
 // any byte of the request; or never at the gateway at all.
 enum class Reach { Delivered, RefusedAtTheCertificate, NeverAtTheGateway };
@@ -162,6 +168,8 @@ struct Case {
 TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
     const Services& s = Services::get();
     const std::wstring otherName = L"the gateway's certificate is for another name than localhost";
+    const std::wstring notTheCa =
+        L"the gateway's certificate is not signed by the CA that TELVORA.ini names";
     const Case cases[] = {
         {"direct, the CA as PEM", s.httpsUrl, Ca::Pem, Route::Direct, Reach::Delivered, nullptr},
         {"through the proxy, the CA as DER beside the library", s.httpsUrl, Ca::DerBesideTheLibrary,
@@ -176,8 +184,24 @@ TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
         {"an expired certificate", s.httpsExpiredUrl, Ca::Pem, Route::Direct,
          Reach::RefusedAtTheCertificate, L"the gateway's certificate has expired"},
         {"a certificate from another CA", s.httpsUntrustedUrl, Ca::Pem, Route::Direct,
-         Reach::RefusedAtTheCertificate,
-         L"the gateway's certificate is not signed by the CA that TELVORA.ini names"},
+         Reach::RefusedAtTheCertificate, notTheCa.c_str()},
+        // The test CA's name and serial number are public; its key is not.
+        {"a forged CA: the test CA's name and serial on another key, sent as the root",
+         s.httpsForgedRootUrl, Ca::Pem, Route::Direct, Reach::RefusedAtTheCertificate,
+         notTheCa.c_str()},
+        {"a forged CA, through the proxy", s.httpsForgedRootUrl, Ca::Pem, Route::Proxy,
+         Reach::RefusedAtTheCertificate, notTheCa.c_str()},
+        {"one self-signed certificate with the test CA's name and serial", s.httpsForgedSelfUrl,
+         Ca::Pem, Route::Direct, Reach::RefusedAtTheCertificate, notTheCa.c_str()},
+        {"a whole chain ending in a root of its own", s.httpsOwnChainUrl, Ca::Pem, Route::Direct,
+         Reach::RefusedAtTheCertificate, notTheCa.c_str()},
+        // Each certificate of a bundle is a CA to trust, not only the first.
+        {"a bundle: another CA, then the test CA", s.httpsUrl, Ca::Bundle, Route::Direct,
+         Reach::Delivered, nullptr},
+        {"a bundle of the own chain's intermediate and root", s.httpsOwnChainUrl, Ca::OwnBundle,
+         Route::Direct, Reach::Delivered, nullptr},
+        {"a bundle of another CA and the test CA, for a forged CA", s.httpsForgedRootUrl,
+         Ca::Bundle, Route::Direct, Reach::RefusedAtTheCertificate, notTheCa.c_str()},
         // Refused by the system's TLS in the handshake (Windows) or by the library's own check
         // (Wine's TLS leaves the check to its caller), each in its own words.
         {"no ca line: the system's roots do not hold the test CA", s.httpsUrl, Ca::None,
@@ -192,6 +216,8 @@ TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
         std::string caLine = c.ca == Ca::Pem                   ? caPemLine()
                              : c.ca == Ca::DerBesideTheLibrary ? "ca = ca.der\r\n"
                              : c.ca == Ca::Missing             ? "ca = missing-ca.pem\r\n"
+                             : c.ca == Ca::Bundle              ? caLineFor(s.caBundlePem)
+                             : c.ca == Ca::OwnBundle           ? caLineFor(s.ownBundlePem)
                                                                : "";
         Sender sender(iniFor(c.url, caLine));
         ASSERT_TRUE(sender.ok());

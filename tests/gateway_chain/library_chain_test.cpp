@@ -15,7 +15,16 @@ namespace {
 constexpr const char* destination = "+40 700 000 002";
 
 enum class Gateway { Live, Down, Hung };
-enum class ProxyFields { Blank, Authorized, WrongPassword, NoPassword, NoUser };
+// Authorized: host:port, user and password; AuthorizedAsAnAddress: the same, the server as a
+// browser's settings show it (http://host:port).
+enum class ProxyFields {
+    Blank,
+    Authorized,
+    AuthorizedAsAnAddress,
+    WrongPassword,
+    NoPassword,
+    NoUser
+};
 
 struct Case {
     const char* what;
@@ -64,6 +73,8 @@ TEST_F(LibraryChain, SendsThroughTheProxyToTheGatewayOrFails) {
         {"characters beyond the GSM alphabet, as UCS-2", Gateway::Live, ProxyFields::Authorized,
          true, beyondGsm, true},
         {"300 characters", Gateway::Live, ProxyFields::Authorized, true, longText(), true},
+        {"the proxy written http://host:port", Gateway::Live, ProxyFields::AuthorizedAsAnAddress,
+         true, L"by address", true},
         {"blank proxy fields: direct", Gateway::Live, ProxyFields::Blank, true, L"direct", true},
         {"wrong PIN", Gateway::Live, ProxyFields::Authorized, false, L"wrong pin", false},
         {"wrong proxy password", Gateway::Live, ProxyFields::WrongPassword, true, L"x", false},
@@ -86,12 +97,17 @@ TEST_F(LibraryChain, SendsThroughTheProxyToTheGatewayOrFails) {
         {
             telvora_test::Library library(folder.dll().c_str());
             ASSERT_TRUE(library.ok());
-            std::string server = c.proxy == ProxyFields::Blank ? "" : s.proxy;
+            std::string server = c.proxy == ProxyFields::Blank ? ""
+                                 : c.proxy == ProxyFields::AuthorizedAsAnAddress
+                                     ? "http://127.0.0.1:" + std::to_string(s.proxyPort())
+                                     : s.proxy;
             std::string user =
                 c.proxy == ProxyFields::Blank || c.proxy == ProxyFields::NoUser ? "" : s.proxyUser;
             std::string password = c.proxy == ProxyFields::WrongPassword ? "not-" + s.proxyPassword
-                                   : c.proxy == ProxyFields::Authorized  ? s.proxyPassword
-                                                                         : "";
+                                   : c.proxy == ProxyFields::Authorized ||
+                                           c.proxy == ProxyFields::AuthorizedAsAnAddress
+                                       ? s.proxyPassword
+                                       : "";
             std::string pin = c.rightPin ? s.accountPin : wrongPin;
             library.setProxy(server.c_str(), user.c_str(), password.c_str());
             ULONGLONG started = GetTickCount64();

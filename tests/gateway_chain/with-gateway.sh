@@ -13,6 +13,13 @@
 #                         the same with a certificate for another name, an expired one, and
 #                         one signed by another CA
 #   GATEWAY_CA_PEM, GATEWAY_CA_DER   the test CA's certificate, PEM and DER
+#   GATEWAY_HTTPS_FORGED_ROOT_URL     a certificate for localhost from a forged test CA (the
+#                         CA's name and serial number on another key), sent with that root
+#   GATEWAY_HTTPS_FORGED_SELF_URL     one self-signed certificate for localhost with the test
+#                         CA's name and serial number
+#   GATEWAY_HTTPS_OWN_CHAIN_URL       certificate, intermediate and root of a CA of its own
+#   GATEWAY_CA_BUNDLE_PEM another CA's certificate, then the test CA's, in one PEM file
+#   GATEWAY_OWN_BUNDLE_PEM            the own chain's intermediate and root in one PEM file
 #   GATEWAY_PROXY         tinyproxy, "localhost:PORT"; user GATEWAY_PROXY_USER, password
 #                         GATEWAY_PROXY_PASSWORD
 #   GATEWAY_DOWN_URL      a send address where nothing listens
@@ -94,6 +101,9 @@ tls_port=$(free_port)
 tls_other_name_port=$(free_port)
 tls_expired_port=$(free_port)
 tls_untrusted_port=$(free_port)
+tls_forged_root_port=$(free_port)
+tls_forged_self_port=$(free_port)
+tls_own_chain_port=$(free_port)
 
 account_user=40700000001
 account_pin=7391
@@ -202,6 +212,33 @@ commonName = supplied
 CNF
     openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -in expired.csr -notext \
         -startdate 20200101000000Z -enddate 20200102000000Z -extfile expired.ext -out expired.pem
+
+    # Forgeries of the test CA: its name and serial number are in every certificate it
+    # signed; the key is the forger's own.
+    serial=$(openssl x509 -in ca.pem -noout -serial | cut -d= -f2)
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout forged-ca.key -out forged-ca.pem -days 3 \
+        -subj "/CN=smsdesk test ca" -set_serial "0x$serial" \
+        -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
+    server forged-leaf forged-ca localhost
+    cat forged-leaf.pem forged-ca.pem >forged-root.pem
+    openssl req -x509 -key server.key -out forged-self.pem -days 3 -subj "/CN=smsdesk test ca" \
+        -set_serial "0x$serial" -addext subjectAltName=DNS:localhost \
+        -addext basicConstraints=critical,CA:TRUE -addext extendedKeyUsage=serverAuth \
+        -addext keyUsage=critical,keyCertSign,digitalSignature,keyEncipherment
+
+    # A CA of its own with an intermediate; the server sends the whole chain.
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout own-root.key -out own-root.pem -days 3 \
+        -subj "/CN=smsdesk test own root" -addext basicConstraints=critical,CA:TRUE \
+        -addext keyUsage=critical,keyCertSign,cRLSign
+    printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n' >ca.ext
+    openssl req -new -newkey rsa:2048 -nodes -keyout own-intermediate.key \
+        -subj "/CN=smsdesk test own intermediate" -out own-intermediate.csr
+    openssl x509 -req -in own-intermediate.csr -CA own-root.pem -CAkey own-root.key \
+        -CAcreateserial -days 3 -extfile ca.ext -out own-intermediate.pem
+    server own-leaf own-intermediate localhost
+    cat own-leaf.pem own-intermediate.pem own-root.pem >own-chain.pem
+    cat own-intermediate.pem own-root.pem >own-bundle.pem
+    cat other-ca.pem ca.pem >ca-bundle.pem
 ) >"$scratch/logs/openssl.out" 2>&1 || fail "openssl could not make the test certificates"
 
 # stunnel logs connections and handshakes, never the data that it carries.
@@ -211,7 +248,9 @@ CNF
     echo "debug = info"
     echo "output = $scratch/logs/stunnel.log"
     for service in localhost:$tls_port other-name:$tls_other_name_port \
-                   expired:$tls_expired_port untrusted:$tls_untrusted_port; do
+                   expired:$tls_expired_port untrusted:$tls_untrusted_port \
+                   forged-root:$tls_forged_root_port forged-self:$tls_forged_self_port \
+                   own-chain:$tls_own_chain_port; do
         echo "[${service%%:*}]"
         echo "accept = 127.0.0.1:${service##*:}"
         echo "connect = 127.0.0.1:$sendsms_port"
@@ -230,7 +269,7 @@ start "$fakesmsc" -H 127.0.0.1 -r "$smsc_port" -m 0 "1 2 text unused"
 start /usr/sbin/smsbox "$scratch/kannel.conf"
 wait_for_port "$sendsms_port" "${pids[-1]}" smsbox
 start /usr/bin/stunnel4 "$scratch/stunnel.conf"
-wait_for_port "$tls_untrusted_port" "${pids[-1]}" stunnel
+wait_for_port "$tls_own_chain_port" "${pids[-1]}" stunnel
 start /usr/bin/tinyproxy -d -c "$scratch/tinyproxy.conf"
 wait_for_port "$proxy_port" "${pids[-1]}" tinyproxy
 start /usr/bin/tinyproxy -d -c "$scratch/hung.conf"
@@ -251,6 +290,10 @@ export GATEWAY_HTTPS_OTHER_NAME_URL="https://localhost:$tls_other_name_port/cgi-
 export GATEWAY_HTTPS_EXPIRED_URL="https://localhost:$tls_expired_port/cgi-bin/sendsms"
 export GATEWAY_HTTPS_UNTRUSTED_URL="https://localhost:$tls_untrusted_port/cgi-bin/sendsms"
 export GATEWAY_CA_PEM="$certs/ca.pem" GATEWAY_CA_DER="$certs/ca.der"
+export GATEWAY_HTTPS_FORGED_ROOT_URL="https://localhost:$tls_forged_root_port/cgi-bin/sendsms"
+export GATEWAY_HTTPS_FORGED_SELF_URL="https://localhost:$tls_forged_self_port/cgi-bin/sendsms"
+export GATEWAY_HTTPS_OWN_CHAIN_URL="https://localhost:$tls_own_chain_port/cgi-bin/sendsms"
+export GATEWAY_CA_BUNDLE_PEM="$certs/ca-bundle.pem" GATEWAY_OWN_BUNDLE_PEM="$certs/own-bundle.pem"
 # By name: the tests' own requests go through Wine's WinHTTP, which sends a bare path instead of the whole address to a proxy whose
 # host name is the same as the gateway's (127.0.0.1 for both), and the proxy then refuses it.
 export GATEWAY_PROXY="localhost:$proxy_port"

@@ -358,3 +358,59 @@ TEST_F(SenderTest, ClosingTheMainWindowWhileBusyCallsTheLibraryNoMore) {
     uitest::waitFor([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(Fake_CallCount(), made);
 }
+
+// Send passes on no more than "SMS Text" lets the user type, 160 characters, however the text
+// got there: a fetched history is not sent to someone as one message. The box says how long
+// the text is and what the limit is; the text stays for the user to shorten.
+TEST_F(SenderTest, SendRefusesAMessageLongerThanItsFieldTakes) {
+    struct Case {
+        const char* what;
+        std::string history; // fetched into "SMS Text" first, when not empty
+        std::wstring text;   // typed (set) otherwise
+        std::wstring box;    // empty: no box, the text goes
+    };
+    const std::string history = longHistory() + '\0'; // 1,000 characters in lines
+    const Case cases[] = {
+        {"160 characters go", "", std::wstring(160, L'a'), L""},
+        {"161 characters", "", std::wstring(161, L'a'),
+         L"The message is 161 characters long; it may be at most 160."},
+        {"a fetched history of 1,000 characters", history, L"",
+         L"The message is 1000 characters long; it may be at most 160."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.history.empty()) {
+            Fake_Reset();
+            scriptStatuses({0});
+            Fake_ScriptHistory(static_cast<uint32_t>(c.history.size() - 1), c.history.data(),
+                               c.history.size());
+            uitest::click(Form1->ButtHistory->handle());
+            ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
+        } else {
+            Form1->edSMS->setText(c.text);
+        }
+        const std::wstring before = Form1->edSMS->text();
+        Fake_Reset();
+        scriptStatuses({0});
+        std::vector<uitest::SeenBox> boxes;
+        if (!c.box.empty())
+            uitest::dismissNextBox(boxes);
+
+        uitest::click(Form1->cmdSend->handle());
+        if (c.box.empty()) {
+            ASSERT_TRUE(waitForTicks(1));
+            EXPECT_EQ(calls()[1].texts[3], std::string(before.begin(), before.end()));
+            ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << "no box";
+            EXPECT_NE(boxes[0].text.find(c.box), std::wstring::npos) << boxes[0].text;
+            EXPECT_NE(boxes[0].text.find(L"Nothing was sent."), std::wstring::npos);
+            EXPECT_EQ(boxes[0].caption, ui::TApplication::instance().title);
+            EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
+            EXPECT_TRUE(buttonsEnabled());
+            EXPECT_FALSE(Form1->Timer1->enabled() || Form1->Timer2->enabled());
+        }
+        EXPECT_EQ(Form1->edSMS->text(), before) << "the text changed";
+        EXPECT_EQ(exceptions, 0);
+    }
+}

@@ -39,6 +39,14 @@ TEST_P(TelvoraConfiguration, AWrongFileFailsTheTransactionAndTheAboutDisplaySays
 const WrongFile wrongFiles[] = {
     {"unknown_setting", "[gateway]\r\nulr = http://a/b\r\n",
      L"TELVORA.ini, line 2: unknown setting \"ulr\""},
+    // A file that names no gateway: the user meant one, and the messages must not stay in the
+    // embedded gateway as if they had gone out.
+    {"misspelt_section", "[gatway]\r\nurl = http://127.0.0.1:9/send\r\n",
+     L"TELVORA.ini, line 1: unknown section [gatway]"},
+    {"url_above_any_section", "url = http://127.0.0.1:9/send\r\n",
+     L"TELVORA.ini, line 1: \"url\" is outside a section"},
+    {"ca_but_no_url", "[gateway]\r\nca = TELVORA.dll\r\n",
+     L"TELVORA.ini, line 1: [gateway] names no url"},
     // Found beside the library: the library itself, which is no certificate.
     {"ca_file_beside_the_library", "[gateway]\r\nca = TELVORA.dll\r\nurl = https://a/b\r\n",
      L"TELVORA.ini, line 2: the ca file TELVORA.dll holds no certificate"},
@@ -46,6 +54,56 @@ const WrongFile wrongFiles[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, TelvoraConfiguration, ::testing::ValuesIn(wrongFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// No file, an empty one, comments only or the example's untouched [gateway]: the embedded
+// gateway takes the message and keeps it in the history.
+TEST(TelvoraConfigurationEmbedded, FilesThatNameNothingKeepTheEmbeddedGateway) {
+    const std::optional<std::string> files[] = {
+        std::nullopt, "", "; mine\r\n# nothing yet\r\n",
+        "; the example, copied\r\n[gateway]\r\n;url=https://sms.example.com/cgi-bin/sendsms\r\n"};
+    for (const auto& ini : files) {
+        SCOPED_TRACE(ini ? *ini : "(no file)");
+        CopiedLibrary copy(ini);
+        Library library((copy.folder / L"TELVORA.dll").c_str());
+        ASSERT_TRUE(library.ok());
+        EXPECT_EQ(library.transact("+40 700 000 001", "1234", "+40 700 000 002", "hi"), 0);
+        EXPECT_FALSE(copy.home.files().empty()) << "the embedded gateway kept nothing";
+        std::wstring about = aboutOf(library);
+        EXPECT_NE(about.find(L"Gateway in use: embedded gateway"), std::wstring::npos)
+            << std::string(about.begin(), about.end());
+    }
+}
+
+// A proxy written as anything but host:port or http://host:port fails the transaction before
+// it connects, and the about display says why (never repeating the text: it may hold a
+// password).
+TEST(TelvoraProxy, AProxyThatIsNotHostAndPortFailsAndTheAboutDisplaySaysWhy) {
+    struct Wrong {
+        const char* server;
+        const wchar_t* about;
+    };
+    const Wrong wrongs[] = {
+        {"socks5://127.0.0.1:1080", L"the proxy server must be an http:// proxy"},
+        {"http://127.0.0.1:8080/proxy", L"the proxy server must be host:port, without a path"},
+        {"u:Geheim-77@127.0.0.1:8080", L"the proxy server must not hold a user name"},
+        {"127.0.0.1", L"the proxy server must be host:port: it has no port"},
+    };
+    CopiedLibrary copy(std::nullopt);
+    Library library((copy.folder / L"TELVORA.dll").c_str());
+    ASSERT_TRUE(library.ok());
+    for (const Wrong& w : wrongs) {
+        SCOPED_TRACE(w.server);
+        library.setProxy(w.server, "", "");
+        library.send("+40 700 000 001", "1234", "+40 700 000 002", "hi", telvora::SendMessage,
+                     nullptr);
+        EXPECT_EQ(library.waitForEnd(), -1);
+        std::wstring about = aboutOf(library);
+        EXPECT_NE(about.find(w.about), std::wstring::npos)
+            << std::string(about.begin(), about.end());
+        EXPECT_EQ(about.find(L"Geheim"), std::wstring::npos) << "the about display shows a secret";
+    }
+    EXPECT_TRUE(copy.home.files().empty()) << "something was stored";
+}
 
 // A url names the HTTP gateway, which the about display shows with its address.
 TEST(TelvoraConfigurationUrl, NamesTheGatewayOverHttp) {

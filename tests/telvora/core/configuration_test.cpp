@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,32 @@ class ConfigurationFolder {
     std::filesystem::path path_;
 };
 
+// A CA certificate of no use but this test's (no key kept anywhere).
+const char caPem[] = "-----BEGIN CERTIFICATE-----\n"
+                     "MIIBijCCATGgAwIBAgIUKIY0ziKS3u4Gq8TDY8a5PZ1EHbIwCgYIKoZIzj0EAwIw\n"
+                     "GjEYMBYGA1UEAwwPdGVsdm9yYS10ZXN0LWNhMCAXDTI2MTIxNTEzNTMwM1oYDzIx\n"
+                     "MjYxMTIxMTM1MzAzWjAaMRgwFgYDVQQDDA90ZWx2b3JhLXRlc3QtY2EwWTATBgcq\n"
+                     "hkjOPQIBBggqhkjOPQMBBwNCAAQPAP7nkqAucaRm1O1pnj/2/Kdi6mXT21nWsL4L\n"
+                     "hyVmlL9bxcy/Q0vezVch+Gy6ggWIOlkCw/D21CMgixJuu2q/o1MwUTAdBgNVHQ4E\n"
+                     "FgQU3DDOmGAuEZSqIr1UdNrQCanrRWowHwYDVR0jBBgwFoAU3DDOmGAuEZSqIr1U\n"
+                     "dNrQCanrRWowDwYDVR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNHADBEAiAUJ6Tn\n"
+                     "aOLT/lUaC8/wGnqPlhViOkzEyIiziPQ/7tyjvQIgHKH9h01pc/MfZ8zYmBAND+tZ\n"
+                     "tO0zQycgWlRhq7Qf3hM=\n"
+                     "-----END CERTIFICATE-----\n";
+
+// A second one, for a file that holds a bundle.
+const char secondCaPem[] = "-----BEGIN CERTIFICATE-----\n"
+                           "MIIBmjCCAT+gAwIBAgIUbHWSj72CqszvLW45yCopwD0/9icwCgYIKoZIzj0EAwIw\n"
+                           "ITEfMB0GA1UEAwwWdGVsdm9yYS10ZXN0LXNlY29uZC1jYTAgFw0yNjEyMTUyMTMz\n"
+                           "NDVaGA8yMTI2MTEyMTIxMzM0NVowITEfMB0GA1UEAwwWdGVsdm9yYS10ZXN0LXNl\n"
+                           "Y29uZC1jYTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABOleujaAPBY7pD7NYiKT\n"
+                           "2as0TfizKPgAUCCI5BypO1assFa8ZYEZuc4+QB7tlHuAKo95QUzjjbLiTAJaKneB\n"
+                           "w8yjUzBRMB0GA1UdDgQWBBR1pNWGECzxWvcaJPVvn1YtHHPeZTAfBgNVHSMEGDAW\n"
+                           "gBR1pNWGECzxWvcaJPVvn1YtHHPeZTAPBgNVHRMBAf8EBTADAQH/MAoGCCqGSM49\n"
+                           "BAMCA0kAMEYCIQCg9nlIRhil+AvD8Vdl1nRgZQZvJCaFVMbJCQNfgld3DgIhALtM\n"
+                           "VEl27Gql2SgF2b+m2WbyWIc+onoSaPYQGqxNbBJV\n"
+                           "-----END CERTIFICATE-----\n";
+
 class Configuration : public ::testing::TestWithParam<Case> {};
 
 // A file that is wrong leaves no gateway to send through (every transaction fails) and says
@@ -57,6 +84,9 @@ TEST_P(Configuration, ChoosesTheGatewayOrSaysWhatIsWrong) {
     const Case& c = GetParam();
     ConfigurationFolder folder(c.ini);
     folder.add(L"not-a-certificate.pem", "-----BEGIN CERTIFICATE-----\nnot base64\n");
+    folder.add(L"bundle-with-a-broken-one.pem", std::string(caPem) +
+                                                    "-----BEGIN CERTIFICATE-----\nnot base64\n"
+                                                    "-----END CERTIFICATE-----\n");
     telvora::HistoryBacklog backlog;
     telvora::GatewayChoice choice = telvora::chooseGateway(folder.folder(), backlog);
     if (c.problem.empty()) {
@@ -73,7 +103,10 @@ TEST_P(Configuration, ChoosesTheGatewayOrSaysWhatIsWrong) {
 const Case cases[] = {
     {"no_file", std::nullopt, L"", L"embedded gateway"},
     {"empty_file", "", L"", L"embedded gateway"},
-    {"no_url", "; nothing yet\r\n[gateway]\r\n[other]\r\nx=1\r\n", L"", L"embedded gateway"},
+    // An untouched copy of the example: comments, and a [gateway] that holds no setting.
+    {"comments_only", "; nothing yet\r\n# nor here\r\n", L"", L"embedded gateway"},
+    {"untouched_gateway_section", "; nothing yet\r\n[gateway]\r\n;url = http://a/b\r\n", L"",
+     L"embedded gateway"},
     {"url", "[gateway]\r\nurl = http://a/b\r\n", L"", L"SMS gateway at http://a/b"},
     // Section and key in any case, blanks and tabs around, a byte order mark, LF only.
     {"url_as_people_write_it",
@@ -81,14 +114,24 @@ const Case cases[] = {
      L"SMS gateway at https://sms.example.net/cgi-bin/sendsms"},
     {"comments", "# a\n; b\n[gateway]\n; url = http://not/this\nurl=http://a:13013/x\n", L"",
      L"SMS gateway at http://a:13013/x"},
-    {"other_sections_left_alone", "[other]\nulr = anything\n[gateway]\nurl = http://a/b\n", L"",
-     L"SMS gateway at http://a/b"},
     {"utf8_host",
      "[gateway]\r\nurl = http://b\xC3\xBC"
      "cher.example/s\r\n",
      L"", L"SMS gateway at http://b\u00fccher.example/s"},
     {"not_key_value", "[gateway]\r\nurl http://a/b\r\n",
      L"TELVORA.ini, line 2: expected key = value", L""},
+    // A file that names no gateway but is not empty either: the user meant one, and nothing
+    // may go to the embedded gateway as if it had been sent.
+    {"misspelt_section", "[gatway]\r\nurl = http://a/b\r\n",
+     L"TELVORA.ini, line 1: unknown section [gatway]", L""},
+    {"plural_section", "; mine\n[gateways]\nurl = http://a/b\n",
+     L"TELVORA.ini, line 2: unknown section [gateways]", L""},
+    {"another_section_after_the_gateway", "[gateway]\nurl = http://a/b\n[other]\n",
+     L"TELVORA.ini, line 3: unknown section [other]", L""},
+    {"url_above_any_section", "url = http://a/b\r\n[gateway]\r\n",
+     L"TELVORA.ini, line 1: \"url\" is outside a section", L""},
+    {"ca_but_no_url", "\r\n[gateway]\r\nca = no-such-ca.pem\r\n",
+     L"TELVORA.ini, line 2: [gateway] names no url", L""},
     {"unknown_setting", "[gateway]\r\nulr = http://a/b\r\n",
      L"TELVORA.ini, line 2: unknown setting \"ulr\"", L""},
     {"not_http", "[gateway]\r\nurl = ftp://a/b\r\n",
@@ -119,29 +162,19 @@ const Case cases[] = {
      L"TELVORA.ini, line 2: the ca file not-a-certificate.pem holds no certificate", L""},
     {"empty_ca", "[gateway]\r\nurl = https://a/b\r\nca =\r\n", L"TELVORA.ini, line 3: ca is empty",
      L""},
-    {"ca_not_utf8", "[gateway]\r\nca = \xC3\r\n", L"TELVORA.ini, line 2: ca is not UTF-8 text",
-     L""},
+    {"ca_not_utf8", "[gateway]\r\nurl = https://a/b\r\nca = \xC3\r\n",
+     L"TELVORA.ini, line 3: ca is not UTF-8 text", L""},
     {"ca_twice", "[gateway]\r\nca = a.pem\r\nca = b.pem\r\n",
      L"TELVORA.ini, line 3: ca is given twice", L""},
+    {"bundle_with_a_broken_certificate",
+     "[gateway]\r\nca = bundle-with-a-broken-one.pem\r\nurl = https://a/b\r\n",
+     L"TELVORA.ini, line 2: the ca file bundle-with-a-broken-one.pem holds no certificate", L""},
     {"too_big", std::string(64 * 1024 + 1, ';'), L"TELVORA.ini is too big to be a configuration",
      L""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, Configuration, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A CA certificate of no use but this test's (no key kept anywhere).
-const char caPem[] = "-----BEGIN CERTIFICATE-----\n"
-                     "MIIBijCCATGgAwIBAgIUKIY0ziKS3u4Gq8TDY8a5PZ1EHbIwCgYIKoZIzj0EAwIw\n"
-                     "GjEYMBYGA1UEAwwPdGVsdm9yYS10ZXN0LWNhMCAXDTI2MTIxNTEzNTMwM1oYDzIx\n"
-                     "MjYxMTIxMTM1MzAzWjAaMRgwFgYDVQQDDA90ZWx2b3JhLXRlc3QtY2EwWTATBgcq\n"
-                     "hkjOPQIBBggqhkjOPQMBBwNCAAQPAP7nkqAucaRm1O1pnj/2/Kdi6mXT21nWsL4L\n"
-                     "hyVmlL9bxcy/Q0vezVch+Gy6ggWIOlkCw/D21CMgixJuu2q/o1MwUTAdBgNVHQ4E\n"
-                     "FgQU3DDOmGAuEZSqIr1UdNrQCanrRWowHwYDVR0jBBgwFoAU3DDOmGAuEZSqIr1U\n"
-                     "dNrQCanrRWowDwYDVR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNHADBEAiAUJ6Tn\n"
-                     "aOLT/lUaC8/wGnqPlhViOkzEyIiziPQ/7tyjvQIgHKH9h01pc/MfZ8zYmBAND+tZ\n"
-                     "tO0zQycgWlRhq7Qf3hM=\n"
-                     "-----END CERTIFICATE-----\n";
 
 // The certificate's DER bytes, as the system decodes them from the PEM.
 std::string derOf(const std::string& pem) {
@@ -159,18 +192,21 @@ struct CaFile {
     const wchar_t* file;
     bool pem;
     bool absolute; // named with its whole path
+    bool bundle;   // a PEM file of two certificates
 };
 
 class ConfigurationCa : public ::testing::TestWithParam<CaFile> {};
 
 // PEM or DER, named relative to the library's folder or with its whole path: the certificate
-// is read, as DER, for the https check.
+// is read, as DER, for the https check; each certificate of a bundle is.
 TEST_P(ConfigurationCa, IsReadAsTheCertificateToTrust) {
     const CaFile& c = GetParam();
     const std::string der = derOf(caPem);
     ASSERT_FALSE(der.empty());
     ConfigurationFolder folder(std::nullopt);
-    folder.add(c.file, c.pem ? std::string(caPem) : der);
+    folder.add(c.file, c.bundle ? std::string(caPem) + "\n" + secondCaPem
+                       : c.pem  ? std::string(caPem)
+                                : der);
     std::wstring name = c.absolute ? folder.folder() + c.file : c.file;
     folder.add(L"TELVORA.ini", "[gateway]\r\nurl = https://a/b\r\nca = " +
                                    std::string(name.begin(), name.end()) + "\r\n");
@@ -179,13 +215,17 @@ TEST_P(ConfigurationCa, IsReadAsTheCertificateToTrust) {
     EXPECT_EQ(config.gatewayUrl, L"https://a/b");
     EXPECT_EQ(config.caFile, name);
     EXPECT_EQ(config.caLine, 3u);
-    EXPECT_TRUE(config.caDer == der) << "not the certificate's DER bytes";
+    std::vector<std::string> expected{der};
+    if (c.bundle)
+        expected.push_back(derOf(secondCaPem));
+    EXPECT_TRUE(config.caCertificates == expected) << "not the certificates' DER bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ConfigurationCa,
-                         ::testing::Values(CaFile{"pem", L"ca.pem", true, false},
-                                           CaFile{"der", L"ca.cer", false, false},
-                                           CaFile{"whole_path", L"ca.pem", true, true}),
+                         ::testing::Values(CaFile{"pem", L"ca.pem", true, false, false},
+                                           CaFile{"der", L"ca.cer", false, false, false},
+                                           CaFile{"whole_path", L"ca.pem", true, true, false},
+                                           CaFile{"bundle", L"cas.pem", true, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigurationFolderUnknown, FailsEveryTransactionSayingSo) {
