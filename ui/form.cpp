@@ -63,14 +63,21 @@ void TForm::createWindow() {
     int x = position_ ? position_->x : CW_USEDEFAULT;
     int y = position_ ? position_->y : CW_USEDEFAULT;
     if (centerOnOwner_) {
+        // The work area of the owner's monitor (the primary one without an owner).
+        RECT screen;
+        MONITORINFO monitor{.cbSize = sizeof monitor};
+        if (owner_ &&
+            GetMonitorInfoW(MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST), &monitor))
+            screen = monitor.rcWork;
+        else
+            SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
         RECT around;
         if (!owner_ || !GetWindowRect(owner_, &around))
-            SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
+            around = screen;
         x = (around.left + around.right - frame.cx) / 2;
         y = (around.top + around.bottom - frame.cy) / 2;
-        // As dialogs do: an owner near the screen's edge does not push the window off it.
-        RECT screen;
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+        // As dialogs do: an owner near its monitor's edge does not push the window off that
+        // monitor, nor onto another one.
         x = std::max<int>(screen.left, std::min<int>(x, screen.right - frame.cx));
         y = std::max<int>(screen.top, std::min<int>(y, screen.bottom - frame.cy));
     }

@@ -7,7 +7,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <span>
+#include <vector>
 
 using uitest::fontOf;
 using uitest::tabOrder;
@@ -339,4 +341,58 @@ TEST_F(CompactTest, AboutCallsTheLibraryOnceWhateverTheTransactionIsDoing) {
     EXPECT_TRUE(uitest::waitFor([] { return uitest::countCalls("TELVORA_GETSendStat") == 2; }))
         << "the poll goes on";
     EXPECT_TRUE(errors.empty());
+}
+
+namespace {
+
+std::vector<MONITORINFO> monitors() {
+    std::vector<MONITORINFO> found;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, RECT*, LPARAM data) -> BOOL {
+            MONITORINFO info{.cbSize = sizeof info};
+            if (GetMonitorInfoW(monitor, &info))
+                reinterpret_cast<std::vector<MONITORINFO>*>(data)->push_back(info);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+bool inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+} // namespace
+
+// A main window on a second monitor, near its far corner: the proxy window opens centred on
+// it, on that monitor, and is not pulled onto the primary one. (Run on two monitors by
+// tests/support/on-display.sh; skipped on one.)
+TEST_F(CompactTest, ProxyWindowOpensOnTheMonitorOfItsMainWindow) {
+    auto all = monitors();
+    if (all.size() < 2)
+        GTEST_SKIP() << "one monitor";
+    auto primary = std::find_if(all.begin(), all.end(), [](const MONITORINFO& m) {
+        return (m.dwFlags & MONITORINFOF_PRIMARY) != 0;
+    });
+    auto second = std::find_if(all.begin(), all.end(), [&](const MONITORINFO& m) {
+        return m.rcWork.right > primary->rcWork.right && m.rcWork.bottom > primary->rcWork.bottom;
+    });
+    ASSERT_TRUE(primary != all.end() && second != all.end()) << "the primary is the smaller one";
+
+    RECT main = windowRect(Form1->handle());
+    const int width = main.right - main.left, height = main.bottom - main.top;
+    const RECT work = second->rcWork;
+    SetWindowPos(Form1->handle(), nullptr, work.right - width - 8, work.bottom - height - 8, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    main = windowRect(Form1->handle());
+    ASSERT_GT(main.right, primary->rcWork.right) << "the main window is not beyond the primary";
+    ASSERT_GT(main.bottom, primary->rcWork.bottom);
+
+    RECT proxy = windowRect(Form2->handle());
+    EXPECT_TRUE(inside(proxy, work)) << "off the main window's monitor";
+    EXPECT_NEAR(proxy.left + proxy.right, main.left + main.right, 1) << "not centred";
+    EXPECT_NEAR(proxy.top + proxy.bottom, main.top + main.bottom, 1);
+    EXPECT_GT(proxy.right, primary->rcWork.right) << "pulled onto the primary monitor";
 }
