@@ -1,14 +1,17 @@
 # Version information and the application manifest for a program or library of ours, and
 # the icon for a program, attached to a target that another folder has already defined (a name
 # that is no target is an error):
-#   smsdesk_resources(TARGET DESCRIPTION "what the file is" [ICON] [PRIVATE_DLLS NAME...])
+#   smsdesk_resources(TARGET DESCRIPTION "what the file is" [ICON] [PRIVATE_DLLS NAME...]
+#                     [SYSTEM_CODE_PAGE])
 # PRIVATE_DLLS are DLLs that a program takes from its own folder only: its manifest names them
 # as files of the program, so that the loader looks for them there and nowhere else (not in
 # the current folder, not on PATH), also for the imports it resolves before the program runs.
-# The .rc and the manifest are written to the build folder from resources/version.rc.in and
+# A program runs with UTF-8 as its ANSI code page, unless SYSTEM_CODE_PAGE (a test build that
+# shows what an older Windows does, which ignores the setting); a library's manifest does not
+# decide it. The .rc and the manifest are written to the build folder from resources/version.rc.in and
 # resources/smsdesk.manifest.
 function(smsdesk_resources target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "ICON" "DESCRIPTION" "PRIVATE_DLLS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "ICON;SYSTEM_CODE_PAGE" "DESCRIPTION" "PRIVATE_DLLS")
     set(resources ${PROJECT_SOURCE_DIR}/resources)
     get_target_property(type ${target} TYPE)
     get_target_property(output_name ${target} OUTPUT_NAME)
@@ -24,6 +27,11 @@ function(smsdesk_resources target)
         set(SMSDESK_RC_MANIFEST_ID 2)
         set(SMSDESK_RC_FILETYPE VFT_DLL)
         set(SMSDESK_RC_FILE ${output_name}.dll)
+    endif()
+    set(SMSDESK_MANIFEST_CODE_PAGE "")
+    if(type STREQUAL "EXECUTABLE" AND NOT arg_SYSTEM_CODE_PAGE)
+        set(SMSDESK_MANIFEST_CODE_PAGE "<activeCodePage \
+xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>")
     endif()
     set(SMSDESK_RC_ICON "")
     if(arg_ICON)

@@ -1,11 +1,15 @@
 // A send is delivered to both ends: the sender's history gets "to <destination>", the
 // destination's history (an account of its own in the same store) gets "from <sender>". The two
-// lines are one unit: both are written and the send succeeds, or neither and it fails.
+// lines are one unit: both are written and the send succeeds, or neither and it fails. Each
+// holds the text whole and the number of SMS it took; a text longer than a message may be
+// (api/sms_parts.h) is refused, as a real gateway of ours refuses it.
 //
 // The stages take about as long as a real gateway's round trips (a whole send ~1.2 s), so that
 // a caller polling every 100 ms or every second sees each of them.
 #include "telvora/embedded_gateway.h"
+#include "telvora/history_text.h"
 #include "telvora/phone_number.h"
+#include "telvora/sms_text.h"
 
 namespace telvora {
 namespace {
@@ -48,10 +52,17 @@ bool EmbeddedGateway::send(const Message& message, const Proxy&, Stages& stages)
     auto to = normalizedPhoneNumber(message.destination);
     if (!to)
         return false;
+    SmsText text = smsText(message.text);
+    std::wstring tooLong = text.tooLong();
+    if (!tooLong.empty()) {
+        stages.explain(tooLong);
+        return false;
+    }
+    std::string cost = "  [" + std::to_string(text.partCount()) + " SMS]";
     SYSTEMTIME now;
     GetLocalTime(&now);
-    std::string sent = historyLine(now, Direction::Sent, *to, message.text);
-    std::string received = historyLine(now, Direction::Received, *account, message.text);
+    std::string sent = historyLine(now, Direction::Sent, *to, text.utf8()) + cost;
+    std::string received = historyLine(now, Direction::Received, *account, text.utf8()) + cost;
     const HistoryEntry delivery[] = {{*account, sent}, {*to, received}};
     return store_.append(delivery);
 }
@@ -62,7 +73,10 @@ bool EmbeddedGateway::fetchHistory(const Message& message, const Proxy&, Stages&
     if (!account)
         return false;
     pace(workMs, stages.enter(Working));
-    return store_.read(*account, history);
+    if (!store_.read(*account, history))
+        return false;
+    history = historyForCaller(history);
+    return true;
 }
 
 } // namespace telvora

@@ -12,7 +12,7 @@
 // seconds at most, so lines never interleave or overwrite each other. Readers take no lock, so
 // they never wait for a writer: a line without its CR LF is taken as still being written (or
 // as a fragment) and left out.
-// Texts are kept as the bytes that reached the library (the system's ANSI code page).
+// Texts are kept as the gateways hand them over: UTF-8 (see history_text.h).
 #include "telvora/history_store.h"
 #include "telvora/writer_turn.h"
 #include "win/procedure.h"

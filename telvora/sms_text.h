@@ -1,14 +1,26 @@
-// A message text on its way to an SMS gateway: from the caller's ANSI code page to UTF-8, and
-// whether it fits the GSM 7-bit alphabet or needs UCS-2 to arrive unchanged.
+// A message text on its way to an SMS gateway: from the caller's ANSI code page to UTF-16, and
+// the SMS it takes (api/sms_parts.h): its coding and the stretch of the text in each part, each
+// part in UTF-8 as the gateway takes it.
 #pragma once
+
+#include "api/sms_parts.h"
 
 #include <string>
 
 namespace telvora {
 
 struct SmsText {
-    std::string utf8;
-    bool needsUcs2 = false; // a character outside the GSM 7-bit alphabet and its extension
+    std::wstring utf16;
+    api::SmsParts split;
+
+    // A character outside the GSM 7-bit alphabet and its extension makes all of it UCS-2.
+    bool needsUcs2() const { return split.coding == api::SmsCoding::Ucs2; }
+    size_t partCount() const { return split.parts.size(); }
+    std::string utf8() const;
+    std::string partUtf8(size_t part) const;
+    // Why the text cannot go as one message (more parts than a message may take); empty when
+    // it can.
+    std::wstring tooLong() const;
 };
 
 SmsText smsText(const std::string& ansi);

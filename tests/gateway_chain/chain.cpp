@@ -143,7 +143,7 @@ uint16_t Services::proxyPort() const {
 std::vector<Delivered> received() {
     std::string log = readFile(std::filesystem::path(windowsPath(Services::get().received)));
     std::vector<Delivered> messages;
-    std::map<std::string, std::map<unsigned, std::wstring>> parts; // by sender and reference
+    std::map<std::string, std::map<unsigned, std::string>> parts; // by sender and reference
     const std::string mark = "Got message ";
     for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
         size_t open = log.find(": <", at);
@@ -171,19 +171,26 @@ std::vector<Delivered> received() {
         } else if (type == "udh") {
             std::istringstream udhIn(rest);
             std::string udh = urlDecoded(word(udhIn));
-            std::string coding = word(udhIn);
+            word(udhIn); // "data"
             udhIn.get();
             std::string data;
             std::getline(udhIn, data, '\0');
-            std::wstring piece =
-                coding == "ucs-2" ? fromUcs2(urlDecoded(data)) : widened(urlDecoded(data));
             Part part = partOf(udh);
             auto& pieces = parts[message.from + "/" + std::to_string(part.reference)];
-            pieces[part.number] = piece;
+            pieces[part.number] = urlDecoded(data);
             if (pieces.size() < part.count)
                 continue;
-            for (auto& [number, text] : pieces)
-                message.text += text;
+            // fakesmsc does not say a part's coding. GSM parts come as UTF-8, which holds no
+            // NUL byte; UCS-2 parts as UTF-16BE, which holds one for every blank or Latin
+            // letter (every UCS-2 text of the tests has some) or is no UTF-8 at all. The
+            // parts of one message share their coding.
+            bool ucs2 = false;
+            for (auto& [number, bytes] : pieces)
+                ucs2 = ucs2 || bytes.find('\0') != std::string::npos ||
+                       (!bytes.empty() && widened(bytes).empty()) ||
+                       widened(bytes).find(L'\xFFFD') != std::wstring::npos;
+            for (auto& [number, bytes] : pieces)
+                message.text += ucs2 ? fromUcs2(bytes) : widened(bytes);
             pieces.clear();
         } else {
             message.text = L"(" + widened(type) + L") " + widened(rest);

@@ -3,10 +3,13 @@
 // differs only in where TELVORA.ini points, the proxy fields, the PIN and the text, and in
 // what must come out of it.
 #include "tests/gateway_chain/chain.h"
+#include "tests/gateway_chain/peers.h"
 #include "tests/telvora/harness.h"
 
 #include <gtest/gtest.h>
 #include <wincrypt.h>
+
+#include <atomic>
 
 using namespace chain;
 
@@ -186,6 +189,62 @@ TEST_F(LibraryChain, TheLogsWouldShowAPinInTheAddress) {
         request(L"GET", url, s.proxy, "Proxy-Authorization: Basic " + authorization + "\r\n", ""),
         403u);
     EXPECT_NE(logs.written()["tinyproxy.log"].find(canary), std::string::npos);
+}
+
+// A gateway that takes the first part of a long message and refuses the second: the
+// transaction fails, the first part is not sent again, the third is not sent at all, and the
+// history and the about display say that 1 of 3 went.
+TEST_F(LibraryChain, APartRefusedEndsTheSendAndTheHistorySaysHowManyWent) {
+    std::atomic<int> requests{0};
+    Peer gateway([&](SOCKET client, Peer& peer) {
+        while (readRequest(client, peer)) {
+            bool refuse = ++requests == 2;
+            std::string body = refuse ? "Refused: out of credit" : "0: Accepted for delivery";
+            sendAll(client,
+                    std::string(refuse ? "HTTP/1.1 403 Forbidden" : "HTTP/1.1 202 Accepted") +
+                        "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body);
+        }
+    });
+    ASSERT_NE(gateway.port(), 0);
+    telvora_test::ScratchHome home;
+    LibraryFolder folder(L"library", TELVORA_DLL_PATH);
+    folder.configure("[gateway]\r\nurl = http://127.0.0.1:" + std::to_string(gateway.port()) +
+                     "/cgi-bin/sendsms\r\n");
+    // 160 characters of the test's ANSI code page, beyond the GSM alphabet: three UCS-2 parts.
+    std::wstring text;
+    while (text.size() < 160)
+        text += L"\u0153uvre \u201cna\u00efve\u201d ";
+    text.resize(160);
+    const std::string ansiText = ansi(text);
+    ASSERT_EQ(widened(utf8(text)), text);
+    ASSERT_EQ(ansiText.find('?'), std::string::npos) << "the ANSI code page lacks them";
+
+    telvora_test::Library library(folder.dll().c_str());
+    ASSERT_TRUE(library.ok());
+    ASSERT_EQ(library.transact("+40 700 000 001", "1234", destination, ansiText.c_str()), -1);
+    EXPECT_EQ(requests.load(), 2) << gateway.received();
+    std::string seen = gateway.received();
+    // Part 1 of 3, then part 2 of 3, each once.
+    size_t first = seen.find("0301\r\n");
+    size_t second = seen.find("0302\r\n");
+    EXPECT_NE(first, std::string::npos) << seen;
+    EXPECT_NE(second, std::string::npos) << seen;
+    EXPECT_EQ(seen.find("0301\r\n", first + 1), std::string::npos) << "part 1 went twice";
+    EXPECT_EQ(seen.find("0303\r\n"), std::string::npos) << "part 3 went after a refusal";
+    EXPECT_NE(seen.find("X-Kannel-Coding: 2"), std::string::npos);
+
+    std::wstring about = telvora_test::aboutOf(library);
+    EXPECT_NE(about.find(L"403"), std::wstring::npos) << utf8(about);
+    EXPECT_NE(about.find(L"1 of 3 parts went"), std::wstring::npos) << utf8(about);
+
+    ASSERT_EQ(library.transact("+40 700 000 001", "1234", "", "", telvora::FetchHistory), 0);
+    auto lines = telvora_test::lines(library.history());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("  [0: Accepted for delivery]  [1 of 3 SMS went]"), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find(", to +40700000002, " + ansiText + "  ["), std::string::npos)
+        << lines[0];
 }
 
 } // namespace

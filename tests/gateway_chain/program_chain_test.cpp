@@ -141,4 +141,151 @@ TEST(ProgramChain, TheProgramsSendThroughTheRealChain) {
     }
 }
 
+// Every language, however long, as typed: each text of the table typed into each program goes
+// through an account that keeps the gateway's default of one SMS per request, arrives whole
+// (its parts joined by their headers), and shows as typed in Get History with the number of
+// SMS it took. smsdesk's message field takes 160 characters, so the longer texts go through
+// smsdesk-compact only.
+TEST(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
+    const Services& s = Services::get();
+    ASSERT_TRUE(s.ready()) << "run through tests/gateway_chain/with-gateway.sh";
+    auto times = [](size_t n, std::wstring_view piece) {
+        std::wstring text;
+        for (size_t i = 0; i < n; ++i)
+            text += piece;
+        return text;
+    };
+    std::wstring digits = times(15, L"0123456789"); // 150 GSM characters
+    struct Text {
+        const char* what;
+        std::wstring text;
+        int sms;
+    };
+    const Text texts[] = {
+        {"Romanian, comma below",
+         L"M\u0103 vezi? \u00ce\u021bi scriu din Bucure\u0219ti: "
+         L"\u0219tii c\u0103 te a\u0219tept. \u0218\u021a",
+         1},
+        {"Cyrillic and Greek",
+         L"\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440! "
+         L"\u0393\u03b5\u03b9\u03ac \u03c3\u03bf\u03c5, \u03ba\u03cc\u03c3\u03bc\u03b5!",
+         1},
+        {"emoji, one on the boundary of the parts",
+         L"\U0001F600 " + times(63, L"\u0103") + L"\U0001F44D la revedere \U0001F389", 2},
+        {"GSM with extension characters, a euro sign on the boundary",
+         L"{[|" + digits.substr(0, 146) + L"\u20ac ~^\\]}", 2},
+        {"160 GSM characters: one SMS", times(16, L"abcdefghi "), 1},
+        {"161 GSM characters: two", times(16, L"abcdefghi ") + L"!", 2},
+        {"70 UCS-2 characters: one SMS", times(7, L"\u0219\u021b\u0103\u00ee\u00e2 abcd"), 1},
+        {"71 UCS-2 characters: two", times(7, L"\u0219\u021b\u0103\u00ee\u00e2 abcd") + L"x", 2},
+        {"160 UCS-2 characters: three", times(16, L"\u0436\u0437\u0438\u0439 abcde"), 3},
+    };
+    for (const Program* program : {&smsdesk, &compact}) {
+        SCOPED_TRACE(program->name);
+        Scratch scratch(L"ProgramChain-languages-" + widened(program->name));
+        std::wstring exe = scratch.copy(program->path);
+        scratch.copy(TELVORA_PATH, L"TELVORA.dll");
+        std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")), std::ios::binary)
+            << "[gateway]\r\nurl=" << s.sendsmsUrl << "\r\n";
+        auto process = std::make_unique<Process>(
+            exe, scratch.path(), L"", Environment{{L"TELVORA_HOME", scratch.file(L"store")}});
+        HWND main = process->waitForWindow(
+            [&](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, program->caption); });
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(process->waitForInputIdle());
+        std::vector<HWND> edits = editsOf(main); // own number, PIN, destination, text
+        ASSERT_EQ(edits.size(), 4u);
+        setText(edits[0], widened(s.accountUser));
+        setText(edits[1], widened(s.accountPin));
+        setText(edits[2], L"+40 700 000 003");
+
+        std::vector<const Text*> sent;
+        for (const Text& t : texts) {
+            if (program == &smsdesk && t.text.size() > 160)
+                continue;
+            SCOPED_TRACE(t.what);
+            size_t before = received().size();
+            setText(edits[3], t.text);
+            press(findChild(main, L"Button", L"Send"));
+            EXPECT_EQ(finalStatus(main, *program), program->success);
+            EXPECT_FALSE(process->messageBox());
+            auto arrived = receivedSince(before);
+            ASSERT_EQ(arrived.size(), 1u);
+            EXPECT_EQ(arrived[0], (Delivered{s.accountUser, "+40700000003", t.text}))
+                << utf8(arrived[0].text);
+            sent.push_back(&t);
+        }
+
+        // Get History puts the history into the message field.
+        setText(edits[3], L"");
+        press(findChild(main, L"Button", L"Get History"));
+        std::wstring history;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                history = text(edits[3]);
+                return history.find(sent.back()->text) != std::wstring::npos;
+            },
+            40000))
+            << utf8(history);
+        for (const Text* t : sent) {
+            SCOPED_TRACE(t->what);
+            std::wstring line = L", to +40700000003, " + t->text +
+                                L"  [0: Accepted for delivery]  [" + std::to_wstring(t->sms) +
+                                L" SMS]";
+            EXPECT_NE(history.find(line), std::wstring::npos) << utf8(history);
+        }
+        ASSERT_TRUE(
+            waitUntil([&] { return IsWindowEnabled(findChild(main, L"Button", L"Send")); }));
+        close(main);
+        EXPECT_EQ(process->waitForExit(), 0u);
+    }
+}
+
+// A history that earlier versions began (their lines in the system's ANSI code page, here
+// CP1252) and this one goes on (UTF-8): each program's Get History shows both as written. The
+// embedded gateway (no TELVORA.ini) hands out the store's history.
+TEST(ProgramChain, AHistoryOfEarlierVersionsAndThisOneShowsRight) {
+    const std::string legacy =
+        "2023-01-02 03:04:05, to +40700000003, caf\xE9 5 \x80 fr\xFChst\xFC" "ck";
+    const std::wstring legacyShown = L"caf\u00e9 5 \u20ac fr\u00fchst\u00fcck";
+    const std::wstring now = L"caf\u00e9 5 \u20ac, \u0219i \u021bar\u0103 \U0001F600";
+    for (const Program* program : {&smsdesk, &compact}) {
+        SCOPED_TRACE(program->name);
+        Scratch scratch(L"ProgramChain-history-" + widened(program->name));
+        std::wstring exe = scratch.copy(program->path);
+        scratch.copy(TELVORA_PATH, L"TELVORA.dll");
+        std::filesystem::create_directories(std::filesystem::path(scratch.file(L"store")));
+        std::ofstream(std::filesystem::path(scratch.file(L"store\\history-40700000001.txt")),
+                      std::ios::binary)
+            << legacy << "\r\n"
+            << "2024-05-06 07:08:09, to +40700000003, " << utf8(now) << "  [1 SMS]\r\n";
+        auto process = std::make_unique<Process>(
+            exe, scratch.path(), L"", Environment{{L"TELVORA_HOME", scratch.file(L"store")}});
+        HWND main = process->waitForWindow(
+            [&](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, program->caption); });
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(process->waitForInputIdle());
+        std::vector<HWND> edits = editsOf(main);
+        ASSERT_EQ(edits.size(), 4u);
+        setText(edits[0], L"40700000001");
+        setText(edits[1], L"1234");
+        setText(edits[3], L"");
+        press(findChild(main, L"Button", L"Get History"));
+        std::wstring history;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                history = text(edits[3]);
+                return !history.empty();
+            },
+            40000));
+        EXPECT_EQ(history, L"2024-05-06 07:08:09, to +40700000003, " + now +
+                               L"  [1 SMS]\r\n2023-01-02 03:04:05, to +40700000003, " + legacyShown)
+            << utf8(history);
+        ASSERT_TRUE(
+            waitUntil([&] { return IsWindowEnabled(findChild(main, L"Button", L"Send")); }));
+        close(main);
+        EXPECT_EQ(process->waitForExit(), 0u);
+    }
+}
+
 } // namespace

@@ -139,11 +139,12 @@ log-file = "$scratch/logs/smsbox.log"
 log-level = 0
 access-log = "$scratch/logs/smsbox-access.log"
 
+# The account as providers often set it up: the gateway's defaults of one SMS per request,
+# no splitting (a longer text is cut, and still "Accepted"). The library splits a long text
+# itself, so that every part arrives whole.
 group = sendsms-user
 username = $account_user
 password = $account_pin
-concatenation = true
-max-messages = 5
 
 group = sms-service
 keyword = default

@@ -102,12 +102,12 @@ TEST_F(TelvoraFullVolume, AFailedSendLeavesTheHistoryAsItWasAndOnlyRealMessagesS
     ASSERT_EQ(library.transact(own, "1234", destination, "second"), 0);
     auto sent = fetch(own);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(sent[0].ends_with(", to +40700900002, second")) << sent[0];
-    EXPECT_TRUE(sent[1].ends_with(", to +40700900002, first")) << sent[1];
+    EXPECT_TRUE(sent[0].ends_with(", to +40700900002, second  [1 SMS]")) << sent[0];
+    EXPECT_TRUE(sent[1].ends_with(", to +40700900002, first  [1 SMS]")) << sent[1];
     auto received = fetch(destination);
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_TRUE(received[0].ends_with(", from +40700900001, second")) << received[0];
-    EXPECT_TRUE(received[1].ends_with(", from +40700900001, first")) << received[1];
+    EXPECT_TRUE(received[0].ends_with(", from +40700900001, second  [1 SMS]")) << received[0];
+    EXPECT_TRUE(received[1].ends_with(", from +40700900001, first  [1 SMS]")) << received[1];
 }
 
 TEST_F(TelvoraFullVolume, ASendIsUndoneInTheSendersHistoryWhenTheDestinationsCannotTakeIt) {
@@ -134,7 +134,7 @@ TEST_F(TelvoraFullVolume, ASendIsUndoneInTheSendersHistoryWhenTheDestinationsCan
     ASSERT_EQ(library.transact(own, "1234", destination, "second"), 0);
     auto sent = fetch(own);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(sent[0].ends_with(", second"));
+    EXPECT_TRUE(sent[0].ends_with(", second  [1 SMS]"));
     EXPECT_EQ(fetch(destination).size(), 3u);
 }
 

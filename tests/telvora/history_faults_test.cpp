@@ -61,13 +61,13 @@ TEST_F(TelvoraHistoryFaults, AFileCutInALineShowsOnlyWholeLinesAndTheNextLineSta
 
     auto history = fetch();
     ASSERT_EQ(history.size(), 1u) << "the fragment shows as a message";
-    EXPECT_TRUE(history[0].ends_with(", first"));
+    EXPECT_TRUE(history[0].ends_with(", first  [1 SMS]"));
 
     ASSERT_EQ(library.transact(own, "1234", destination, "third"), 0);
     history = fetch();
     ASSERT_EQ(history.size(), 2u);
-    EXPECT_TRUE(history[0].ends_with(", to 01517654321, third")) << history[0];
-    EXPECT_TRUE(history[1].ends_with(", first"));
+    EXPECT_TRUE(history[0].ends_with(", to 01517654321, third  [1 SMS]")) << history[0];
+    EXPECT_TRUE(history[1].ends_with(", first  [1 SMS]"));
     for (auto& line : history)
         EXPECT_TRUE(isHistoryLine(line)) << line;
     // The bytes of the fragment are left alone, closed off from the new line.
@@ -83,7 +83,7 @@ TEST_F(TelvoraHistoryFaults, AFolderWhereTheDestinationsFileShouldBeFailsTheSend
     EXPECT_EQ(home.files(), before) << "a history changed by a send that failed";
     auto history = fetch();
     ASSERT_EQ(history.size(), 1u);
-    EXPECT_TRUE(history[0].ends_with(", first"));
+    EXPECT_TRUE(history[0].ends_with(", first  [1 SMS]"));
 }
 
 TEST_F(TelvoraHistoryFaults, AWriterKeepingTheTurnPastTheBoundFailsTheSendWithNothingWritten) {
@@ -248,7 +248,7 @@ TEST(TelvoraAcceptedNotRecorded, ShowsInTheHistoryAfterTheNextTransactionAndAbou
         auto history = lines(library.history());
         ASSERT_EQ(history.size(), 1u);
         EXPECT_TRUE(history[0].ends_with(
-            ", to +40700900002, went, not yet recorded  [0: Accepted for delivery]"))
+            ", to +40700900002, went, not yet recorded  [0: Accepted for delivery]  [1 SMS]"))
             << history[0];
         EXPECT_EQ(aboutOf(library).find(L"behind"), std::wstring::npos);
     }

@@ -56,9 +56,10 @@ TEST_F(TelvoraHistory, FetchShowsSentMessagesNewestFirstOneLineEach) {
     ASSERT_FALSE(oldest.empty()) << history[1];
     EXPECT_EQ(newest[2], "to");
     EXPECT_EQ(newest[3], "+442079460000");
-    EXPECT_EQ(newest[4], "second  line") << "a line break in a message must not split its line";
+    EXPECT_EQ(newest[4], "second  line  [1 SMS]")
+        << "a line break in a message must not split its line";
     EXPECT_EQ(oldest[3], "01517654321");
-    EXPECT_EQ(oldest[4], "first");
+    EXPECT_EQ(oldest[4], "first  [1 SMS]");
     EXPECT_GE(newest[1], oldest[1]);
 }
 
@@ -70,7 +71,7 @@ TEST_F(TelvoraHistory, DestinationReceivesTheMessageInItsOwnHistory) {
     ASSERT_FALSE(line.empty()) << history[0];
     EXPECT_EQ(line[2], "from");
     EXPECT_EQ(line[3], account);
-    EXPECT_EQ(line[4], "hello there");
+    EXPECT_EQ(line[4], "hello there  [1 SMS]");
 }
 
 TEST_F(TelvoraHistory, HistoryWrittenNeverExceedsTheLengthLastReported) {
@@ -91,7 +92,7 @@ TEST_F(TelvoraHistory, HistoryWrittenNeverExceedsTheLengthLastReported) {
     // Asking again hands out the new history, newest first.
     auto now = lines(library.history());
     ASSERT_EQ(now.size(), 2u);
-    EXPECT_TRUE(now[0].ends_with("a much longer message"));
+    EXPECT_TRUE(now[0].ends_with("a much longer message  [1 SMS]"));
 }
 
 TEST_F(TelvoraHistory, HistoryOutlivesTheLibrary) {
@@ -104,7 +105,7 @@ TEST_F(TelvoraHistory, HistoryOutlivesTheLibrary) {
     EXPECT_EQ(again.getHistoryLength(), 0) << "not a fresh load";
     auto history = lines(fetch(again));
     ASSERT_EQ(history.size(), 1u);
-    EXPECT_TRUE(history[0].ends_with(", before unloading"));
+    EXPECT_TRUE(history[0].ends_with(", before unloading  [1 SMS]"));
 }
 
 TEST_F(TelvoraHistory, TwoProgramsWritingAtOnceLoseNothing) {
@@ -129,8 +130,9 @@ TEST_F(TelvoraHistory, TwoProgramsWritingAtOnceLoseNothing) {
             texts.push_back(m[4]);
         }
         std::sort(texts.begin(), texts.end());
-        EXPECT_EQ(texts, (std::vector<std::string>{"writer-A 1", "writer-A 2", "writer-A 3",
-                                                   "writer-B 1", "writer-B 2", "writer-B 3"}));
+        EXPECT_EQ(texts, (std::vector<std::string>{"writer-A 1  [1 SMS]", "writer-A 2  [1 SMS]",
+                                                   "writer-A 3  [1 SMS]", "writer-B 1  [1 SMS]",
+                                                   "writer-B 2  [1 SMS]", "writer-B 3  [1 SMS]"}));
     }
 }
 

@@ -21,8 +21,8 @@ TEST_P(SmsText, IsUtf8AndNeedsUcs2OnlyOutsideTheGsmAlphabet) {
     // The test's characters are all in the ANSI code page of the test run.
     ASSERT_EQ(win::utf16FromAnsi(ansi), typed) << "not in the ANSI code page";
     telvora::SmsText text = telvora::smsText(ansi);
-    EXPECT_EQ(text.needsUcs2, GetParam().needsUcs2);
-    EXPECT_EQ(text.utf8, win::utf8FromUtf16(typed));
+    EXPECT_EQ(text.needsUcs2(), GetParam().needsUcs2);
+    EXPECT_EQ(text.utf8(), win::utf8FromUtf16(typed));
 }
 
 const Text texts[] = {

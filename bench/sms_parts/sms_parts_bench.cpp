@@ -1,0 +1,117 @@
+// bench/sms_parts/run.sh's program: the time the library takes to split a 160-character text
+// into SMS and convert it for the gateway (telvora::smsText and each part's UTF-8), against
+// the time of a whole send of the same text through the gateway that with-gateway.sh started.
+//   sms_parts_bench [SENDS]
+#include "bench/median.h"
+#include "client/telvora.h"
+#include "telvora/sms_text.h"
+#include "win/procedure.h"
+#include "win/text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+double now() {
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+}
+
+// What the library does with a text before it sends it: every part's body.
+size_t splitAndConvert(const std::string& ansi) {
+    telvora::SmsText text = telvora::smsText(ansi);
+    size_t bytes = 0;
+    for (size_t part = 0; part < text.partCount(); ++part)
+        bytes += (text.partCount() > 1 ? text.partUtf8(part) : text.utf8()).size();
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int sends = argc > 1 ? std::atoi(argv[1]) : 30;
+    if (environment("GATEWAY_SENDSMS_URL").empty()) {
+        std::fprintf(stderr, "run through bench/sms_parts/run.sh\n");
+        return 2;
+    }
+    // 160 characters that this process's ANSI code page holds, with extension characters: one
+    // GSM SMS of 160 septets would not hold them, so it goes as two parts.
+    std::wstring typed;
+    while (typed.size() < 160)
+        typed += L"Caf\u00e9 5 \u20ac {ok} ";
+    typed.resize(160);
+    const std::string ansi = win::ansiFromUtf16(typed);
+
+    // Splitting and converting: the median of batches of 1000, per text.
+    std::vector<double> split;
+    volatile size_t sink = 0;
+    for (int batch = 0; batch < 30; ++batch) {
+        double start = now();
+        for (int i = 0; i < 1000; ++i)
+            sink = sink + splitAndConvert(ansi);
+        split.push_back((now() - start) / 1000);
+    }
+
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    auto folder =
+        std::filesystem::path(temp) / ("sms-parts-bench-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(TELVORA_DLL_PATH, folder / L"TELVORA.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(folder / L"TELVORA.ini")
+        << "[gateway]\nurl=" << environment("GATEWAY_SENDSMS_URL") << "\n";
+    SetEnvironmentVariableW(L"TELVORA_HOME", (folder / L"store").c_str());
+
+    std::vector<double> send;
+    int failures = 0;
+    {
+        HMODULE module = LoadLibraryW((folder / L"TELVORA.dll").c_str());
+        auto sendMessage = win::procedure<telvora::Send_fn>(module, "TELVORA_Send");
+        auto status = win::procedure<telvora::GETSendStat_fn>(module, "TELVORA_GETSendStat");
+        auto setProxy = win::procedure<telvora::SetProxy_fn>(module, "TELVORA_SetProxy");
+        if (!sendMessage || !status || !setProxy)
+            return 2;
+        std::string own = environment("GATEWAY_ACCOUNT_USER"),
+                    pin = environment("GATEWAY_ACCOUNT_PIN");
+        for (int i = 0; i < sends + 3; ++i) {
+            setProxy("", "", "");
+            double start = now();
+            sendMessage(own.c_str(), pin.c_str(), "+40700000009", ansi.c_str(),
+                        telvora::SendMessage, nullptr);
+            int32_t s;
+            while ((s = status()) != 0 && s != -1)
+                Sleep(0);
+            if (s != 0)
+                ++failures;
+            if (i >= 3) // the first three warm up
+                send.push_back(now() - start);
+        }
+        Sleep(100); // the last worker goes before the library does
+        FreeLibrary(module);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+
+    double splitMs = median(split), sendMs = median(send);
+    double share = 100 * splitMs / sendMs;
+    std::printf("A 160-character text (2 GSM parts), %d sends through the chain on loopback\n",
+                sends);
+    std::printf("  splitting and converting, median:   %9.4f ms\n", splitMs);
+    std::printf("  TELVORA_Send to status 0, median:   %9.2f ms\n", sendMs);
+    std::printf("  share of the send: %.3f %% (target under 1 %%): %s\n", share,
+                share < 1 ? "met" : "NOT met");
+    return failures == 0 ? 0 : 1;
+}
