@@ -345,17 +345,16 @@ TEST_F(CompactTest, AboutCallsTheLibraryOnceWhateverTheTransactionIsDoing) {
 
 namespace {
 
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, RECT*, LPARAM data) {
+    MONITORINFO info{.cbSize = sizeof info};
+    if (GetMonitorInfoW(monitor, &info))
+        reinterpret_cast<std::vector<MONITORINFO>*>(data)->push_back(info);
+    return TRUE;
+}
+
 std::vector<MONITORINFO> monitors() {
     std::vector<MONITORINFO> found;
-    EnumDisplayMonitors(
-        nullptr, nullptr,
-        [](HMONITOR monitor, HDC, RECT*, LPARAM data) -> BOOL {
-            MONITORINFO info{.cbSize = sizeof info};
-            if (GetMonitorInfoW(monitor, &info))
-                reinterpret_cast<std::vector<MONITORINFO>*>(data)->push_back(info);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
