@@ -47,6 +47,11 @@ check_resources() {
         for os in $supported_os; do
             grep -q "supportedOS Id=\"\"{$os}\"\"" <<<"$manifest" || problems+=("supportedOS $os")
         done
+        # Every language crosses the library's 8-bit boundary: a program's code page is UTF-8.
+        if [[ $name == *.exe ]]; then
+            grep -q '<activeCodePage xmlns=""http://schemas.microsoft.com/SMI/2019/WindowsSettings"">UTF-8</activeCodePage>' \
+                <<<"$manifest" || problems+=("activeCodePage UTF-8")
+        fi
     fi
     if [[ $name == *.exe ]]; then
         grep -q '^1 14 /\* RT_GROUP_ICON \*/' <<<"$rc" || problems+=("icon 1")

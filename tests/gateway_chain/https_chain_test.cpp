@@ -165,11 +165,95 @@ struct Case {
     const wchar_t* aboutSays; // for a failed send: the reason the about display gives
 };
 
+const wchar_t notTheCa[] =
+    L"the gateway's certificate is not signed by the CA that TELVORA.ini names";
+
+// One send of the table's case, and everything that must come out of it.
+void sendAndCheck(const Case& c) {
+    const Services& s = Services::get();
+    SCOPED_TRACE(c.what);
+    telvora_test::ScratchHome home;
+    std::string caLine = c.ca == Ca::Pem                   ? caPemLine()
+                         : c.ca == Ca::DerBesideTheLibrary ? "ca = ca.der\r\n"
+                         : c.ca == Ca::Missing             ? "ca = missing-ca.pem\r\n"
+                         : c.ca == Ca::Bundle              ? caLineFor(s.caBundlePem)
+                         : c.ca == Ca::OwnBundle           ? caLineFor(s.ownBundlePem)
+                                                           : "";
+    Sender sender(iniFor(c.url, caLine));
+    ASSERT_TRUE(sender.ok());
+    if (c.ca == Ca::DerBesideTheLibrary)
+        std::filesystem::copy_file(windowsPath(s.caDer), sender.folder().path() / L"ca.der");
+    Peer relay(relayTo(s.proxyPort()));
+    std::string proxy = c.route == Route::Direct ? "" : "127.0.0.1:" + std::to_string(relay.port());
+    std::string password =
+        c.route == Route::ProxyWrongPassword ? "not-" + s.proxyPassword : s.proxyPassword;
+    size_t before = received().size();
+    Logs logs;
+
+    Outcome outcome =
+        sender.send(proxy, c.route == Route::Direct ? "" : s.proxyUser,
+                    c.route == Route::Direct ? "" : password, s.accountPin, L"über https");
+    const bool delivered = c.reach == Reach::Delivered;
+    ASSERT_FALSE(outcome.statuses.empty());
+    EXPECT_EQ(outcome.statuses.back(), delivered ? 0 : -1);
+    EXPECT_LT(outcome.tookMs, limitMs);
+    std::wstring about = telvora_test::aboutOf(sender.library());
+    if (!delivered) {
+        EXPECT_NE(about.find(c.aboutSays), std::wstring::npos) << utf8(about);
+    }
+
+    // What reached the gateway: stunnel logs each connection's end with what it passed
+    // on to smsbox; smsbox logs every request it gets.
+    if (c.reach != Reach::NeverAtTheGateway) {
+        EXPECT_TRUE(telvora_test::waitFor(
+            [&] { return !bytesPassedOn(logs.written()["stunnel.log"]).empty(); }, 5000));
+    }
+    auto written = logs.written();
+    std::vector<int> passedOn = bytesPassedOn(written["stunnel.log"]);
+    bool requestAtSmsbox = written["smsbox.log"].find("cgi-bin/sendsms") != std::string::npos;
+    if (delivered) {
+        EXPECT_TRUE(requestAtSmsbox);
+    } else {
+        EXPECT_FALSE(requestAtSmsbox) << written["smsbox.log"];
+        for (int bytes : passedOn)
+            EXPECT_EQ(bytes, 0) << "stunnel passed part of the request on";
+    }
+    for (auto& [name, text] : written) {
+        EXPECT_EQ(text.find(s.accountPin), std::string::npos) << name << " holds the PIN";
+        EXPECT_EQ(text.find(s.proxyPassword), std::string::npos) << name << " holds a password";
+        if (name.starts_with("tinyproxy")) {
+            EXPECT_EQ(text.find("X-Kannel-"), std::string::npos) << name;
+        }
+    }
+
+    // What the proxy received: the tunnel's request, holding the target and the proxy's
+    // own authorization and nothing else; then only encrypted bytes.
+    std::string capture = relay.received();
+    if (c.route == Route::Direct) {
+        EXPECT_TRUE(capture.empty());
+    } else {
+        EXPECT_EQ(relay.connections(), 1) << "a refusal was tried again";
+        EXPECT_EQ(capture.find(s.accountPin), std::string::npos) << "the proxy saw the PIN";
+        EXPECT_EQ(capture.find("X-Kannel-"), std::string::npos) << headOf(capture);
+        std::string head = headOf(capture);
+        std::string target = c.url.substr(8, c.url.find('/', 8) - 8);
+        EXPECT_TRUE(head.starts_with("CONNECT " + target + " HTTP/1.1\r\n")) << head;
+        EXPECT_EQ(headerNames(head), (std::set<std::string>{"Host", "Proxy-Authorization"}))
+            << head;
+    }
+
+    auto arrived = receivedSince(before);
+    if (delivered) {
+        ASSERT_EQ(arrived.size(), 1u);
+        EXPECT_EQ(arrived[0], (Delivered{s.accountUser, "+40700000004", L"über https"}));
+    } else {
+        EXPECT_TRUE(arrived.empty()) << utf8(arrived[0].text);
+    }
+}
+
 TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
     const Services& s = Services::get();
     const std::wstring otherName = L"the gateway's certificate is for another name than localhost";
-    const std::wstring notTheCa =
-        L"the gateway's certificate is not signed by the CA that TELVORA.ini names";
     const Case cases[] = {
         {"direct, the CA as PEM", s.httpsUrl, Ca::Pem, Route::Direct, Reach::Delivered, nullptr},
         {"through the proxy, the CA as DER beside the library", s.httpsUrl, Ca::DerBesideTheLibrary,
@@ -184,24 +268,7 @@ TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
         {"an expired certificate", s.httpsExpiredUrl, Ca::Pem, Route::Direct,
          Reach::RefusedAtTheCertificate, L"the gateway's certificate has expired"},
         {"a certificate from another CA", s.httpsUntrustedUrl, Ca::Pem, Route::Direct,
-         Reach::RefusedAtTheCertificate, notTheCa.c_str()},
-        // The test CA's name and serial number are public; its key is not.
-        {"a forged CA: the test CA's name and serial on another key, sent as the root",
-         s.httpsForgedRootUrl, Ca::Pem, Route::Direct, Reach::RefusedAtTheCertificate,
-         notTheCa.c_str()},
-        {"a forged CA, through the proxy", s.httpsForgedRootUrl, Ca::Pem, Route::Proxy,
-         Reach::RefusedAtTheCertificate, notTheCa.c_str()},
-        {"one self-signed certificate with the test CA's name and serial", s.httpsForgedSelfUrl,
-         Ca::Pem, Route::Direct, Reach::RefusedAtTheCertificate, notTheCa.c_str()},
-        {"a whole chain ending in a root of its own", s.httpsOwnChainUrl, Ca::Pem, Route::Direct,
-         Reach::RefusedAtTheCertificate, notTheCa.c_str()},
-        // Each certificate of a bundle is a CA to trust, not only the first.
-        {"a bundle: another CA, then the test CA", s.httpsUrl, Ca::Bundle, Route::Direct,
-         Reach::Delivered, nullptr},
-        {"a bundle of the own chain's intermediate and root", s.httpsOwnChainUrl, Ca::OwnBundle,
-         Route::Direct, Reach::Delivered, nullptr},
-        {"a bundle of another CA and the test CA, for a forged CA", s.httpsForgedRootUrl,
-         Ca::Bundle, Route::Direct, Reach::RefusedAtTheCertificate, notTheCa.c_str()},
+         Reach::RefusedAtTheCertificate, notTheCa},
         // Refused by the system's TLS in the handshake (Windows) or by the library's own check
         // (Wine's TLS leaves the check to its caller), each in its own words.
         {"no ca line: the system's roots do not hold the test CA", s.httpsUrl, Ca::None,
@@ -210,87 +277,34 @@ TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
          Reach::NeverAtTheGateway,
          L"TELVORA.ini, line 3: the ca file missing-ca.pem cannot be read"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        telvora_test::ScratchHome home;
-        std::string caLine = c.ca == Ca::Pem                   ? caPemLine()
-                             : c.ca == Ca::DerBesideTheLibrary ? "ca = ca.der\r\n"
-                             : c.ca == Ca::Missing             ? "ca = missing-ca.pem\r\n"
-                             : c.ca == Ca::Bundle              ? caLineFor(s.caBundlePem)
-                             : c.ca == Ca::OwnBundle           ? caLineFor(s.ownBundlePem)
-                                                               : "";
-        Sender sender(iniFor(c.url, caLine));
-        ASSERT_TRUE(sender.ok());
-        if (c.ca == Ca::DerBesideTheLibrary)
-            std::filesystem::copy_file(windowsPath(s.caDer), sender.folder().path() / L"ca.der");
-        Peer relay(relayTo(s.proxyPort()));
-        std::string proxy =
-            c.route == Route::Direct ? "" : "127.0.0.1:" + std::to_string(relay.port());
-        std::string password =
-            c.route == Route::ProxyWrongPassword ? "not-" + s.proxyPassword : s.proxyPassword;
-        size_t before = received().size();
-        Logs logs;
+    for (const Case& c : cases)
+        sendAndCheck(c);
+}
 
-        Outcome outcome =
-            sender.send(proxy, c.route == Route::Direct ? "" : s.proxyUser,
-                        c.route == Route::Direct ? "" : password, s.accountPin, L"über https");
-        const bool delivered = c.reach == Reach::Delivered;
-        ASSERT_FALSE(outcome.statuses.empty());
-        EXPECT_EQ(outcome.statuses.back(), delivered ? 0 : -1);
-        EXPECT_LT(outcome.tookMs, limitMs);
-        std::wstring about = telvora_test::aboutOf(sender.library());
-        if (!delivered) {
-            EXPECT_NE(about.find(c.aboutSays), std::wstring::npos) << utf8(about);
-        }
-
-        // What reached the gateway: stunnel logs each connection's end with what it passed
-        // on to smsbox; smsbox logs every request it gets.
-        if (c.reach != Reach::NeverAtTheGateway) {
-            EXPECT_TRUE(telvora_test::waitFor(
-                [&] { return !bytesPassedOn(logs.written()["stunnel.log"]).empty(); }, 5000));
-        }
-        auto written = logs.written();
-        std::vector<int> passedOn = bytesPassedOn(written["stunnel.log"]);
-        bool requestAtSmsbox = written["smsbox.log"].find("cgi-bin/sendsms") != std::string::npos;
-        if (delivered) {
-            EXPECT_TRUE(requestAtSmsbox);
-        } else {
-            EXPECT_FALSE(requestAtSmsbox) << written["smsbox.log"];
-            for (int bytes : passedOn)
-                EXPECT_EQ(bytes, 0) << "stunnel passed part of the request on";
-        }
-        for (auto& [name, text] : written) {
-            EXPECT_EQ(text.find(s.accountPin), std::string::npos) << name << " holds the PIN";
-            EXPECT_EQ(text.find(s.proxyPassword), std::string::npos) << name << " holds a password";
-            if (name.starts_with("tinyproxy")) {
-                EXPECT_EQ(text.find("X-Kannel-"), std::string::npos) << name;
-            }
-        }
-
-        // What the proxy received: the tunnel's request, holding the target and the proxy's
-        // own authorization and nothing else; then only encrypted bytes.
-        std::string capture = relay.received();
-        if (c.route == Route::Direct) {
-            EXPECT_TRUE(capture.empty());
-        } else {
-            EXPECT_EQ(relay.connections(), 1) << "a refusal was tried again";
-            EXPECT_EQ(capture.find(s.accountPin), std::string::npos) << "the proxy saw the PIN";
-            EXPECT_EQ(capture.find("X-Kannel-"), std::string::npos) << headOf(capture);
-            std::string head = headOf(capture);
-            std::string target = c.url.substr(8, c.url.find('/', 8) - 8);
-            EXPECT_TRUE(head.starts_with("CONNECT " + target + " HTTP/1.1\r\n")) << head;
-            EXPECT_EQ(headerNames(head), (std::set<std::string>{"Host", "Proxy-Authorization"}))
-                << head;
-        }
-
-        auto arrived = receivedSince(before);
-        if (delivered) {
-            ASSERT_EQ(arrived.size(), 1u);
-            EXPECT_EQ(arrived[0], (Delivered{s.accountUser, "+40700000004", L"über https"}));
-        } else {
-            EXPECT_TRUE(arrived.empty()) << utf8(arrived[0].text);
-        }
-    }
+// The CA that TELVORA.ini names is trusted as that very certificate, and each certificate of a
+// bundle is: a forgery with its name and serial number on another key is not.
+TEST_F(HttpsChain, TrustsTheNamedCaItselfNotItsNameAndSerial) {
+    const Services& s = Services::get();
+    const Case cases[] = {
+        // The test CA's name and serial number are public; its key is not.
+        {"a forged CA: the test CA's name and serial on another key, sent as the root",
+         s.httpsForgedRootUrl, Ca::Pem, Route::Direct, Reach::RefusedAtTheCertificate, notTheCa},
+        {"a forged CA, through the proxy", s.httpsForgedRootUrl, Ca::Pem, Route::Proxy,
+         Reach::RefusedAtTheCertificate, notTheCa},
+        {"one self-signed certificate with the test CA's name and serial", s.httpsForgedSelfUrl,
+         Ca::Pem, Route::Direct, Reach::RefusedAtTheCertificate, notTheCa},
+        {"a whole chain ending in a root of its own", s.httpsOwnChainUrl, Ca::Pem, Route::Direct,
+         Reach::RefusedAtTheCertificate, notTheCa},
+        // Each certificate of a bundle is a CA to trust, not only the first.
+        {"a bundle: another CA, then the test CA", s.httpsUrl, Ca::Bundle, Route::Direct,
+         Reach::Delivered, nullptr},
+        {"a bundle of the own chain's intermediate and root", s.httpsOwnChainUrl, Ca::OwnBundle,
+         Route::Direct, Reach::Delivered, nullptr},
+        {"a bundle of another CA and the test CA, for a forged CA", s.httpsForgedRootUrl,
+         Ca::Bundle, Route::Direct, Reach::RefusedAtTheCertificate, notTheCa},
+    };
+    for (const Case& c : cases)
+        sendAndCheck(c);
 }
 
 // One password, one credential: the proxy receives the user name and password as the same

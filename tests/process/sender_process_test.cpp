@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -153,4 +154,75 @@ TEST(SmsdeskLinked, UnderWineALibraryWithoutAboutStopsItAtTheFirstAbout) {
     press(findChild(main, L"Button", L"About"));
     EXPECT_EQ(run.process->waitForExit(), wineStubException);
     EXPECT_EQ(run.log(), "");
+}
+
+namespace {
+
+void setText(HWND edit, const std::wstring& text) {
+    SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+std::string hexOf(const std::string& bytes) {
+    std::string hex;
+    for (unsigned char c : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", c);
+        hex += two;
+    }
+    return hex;
+}
+
+} // namespace
+
+// What a Romanian user types reaches the library as typed, in UTF-8, the programs' own code
+// page. Where Windows ignores that setting (before Windows 10 1903; here a build of smsdesk
+// without it, on this prefix's code page 1252), the text cannot be carried: the box says so,
+// and nothing reaches the library changed.
+TEST(Smsdesk, ARomanianTextGoesAsTypedOrNotAtAll) {
+    const std::wstring romanian = L"M\u0103 vezi? \u00ce\u021bi scriu din Bucure\u0219ti";
+    const std::string utf8 = "M\xc4\x83 vezi? \xc3\x8e\xc8\x9bi scriu din Bucure\xc8\x99ti";
+    const struct {
+        const char* what;
+        const wchar_t* program;
+        bool sent;
+    } cases[] = {
+        {"smsdesk: UTF-8 is its code page", SMSDESK_PATH, true},
+        {"a build without the setting: the system's code page", SMSDESK_SYSTEM_CODE_PAGE_PATH,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started run(c.program, Library::Fake);
+        HWND main = run.firstWindow();
+        ASSERT_TRUE(main && !isMessageBox(main));
+        ASSERT_TRUE(run.process->waitForInputIdle());
+        HWND message = findChild(main, L"Edit", L"sms text goes here...\r\n");
+        ASSERT_TRUE(message);
+        setText(message, romanian);
+
+        press(findChild(main, L"Button", L"Send"));
+        if (c.sent) {
+            ASSERT_TRUE(
+                waitUntil([&] { return run.log().find("TELVORA_Send|") != std::string::npos; }));
+            EXPECT_NE(run.log().find("|" + hexOf(utf8) + "|0|"), std::string::npos) << run.log();
+            EXPECT_EQ(run.process->messageBox(), nullptr);
+        } else {
+            HWND box = run.process->waitForWindow(
+                [](HWND w) { return IsWindowVisible(w) && className(w) == L"#32770"; });
+            ASSERT_TRUE(isMessageBox(box)) << "no box";
+            std::wstring said = readMessageBox(box).text;
+            EXPECT_NE(said.find(L"\"SMS Text\" holds characters that cannot be sent: \u0103 \u021b "
+                                L"\u0219"),
+                      std::wstring::npos);
+            EXPECT_NE(said.find(L"Nothing was sent."), std::wstring::npos);
+            press(findChild(box, L"Button", L"OK"));
+            ASSERT_TRUE(waitUntil([&] { return !IsWindowVisible(box); }));
+            ASSERT_TRUE(roundTrip(main));
+            EXPECT_EQ(run.log(), "") << "the library was called";
+        }
+        EXPECT_EQ(text(message), romanian) << "the typed text changed";
+        close(main);
+        EXPECT_EQ(run.process->waitForExit(), 0u);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include <regex>
 
 using namespace telvora_test;
@@ -72,6 +73,38 @@ TEST_F(TelvoraHistory, DestinationReceivesTheMessageInItsOwnHistory) {
     EXPECT_EQ(line[2], "from");
     EXPECT_EQ(line[3], account);
     EXPECT_EQ(line[4], "hello there  [1 SMS]");
+}
+
+// A long text is kept whole with the number of SMS it took; one of more SMS than a message
+// may take is refused, said why in About, and kept nowhere.
+TEST_F(TelvoraHistory, ALongTextIsKeptWholeWithItsSmsUpToTheMostOneMessageMayTake) {
+    const struct {
+        const char* what;
+        std::string text;
+        int32_t status;
+        const char* ending; // of the history line; or of About's reason when refused
+    } cases[] = {
+        {"161 GSM characters: two SMS", std::string(161, 'a'), 0, "  [2 SMS]"},
+        {"1,530 GSM characters: ten SMS", std::string(1530, 'b'), 0, "  [10 SMS]"},
+        {"1,531 GSM characters: eleven", std::string(1531, 'c'), -1,
+         "the text takes 11 SMS; one message may take 10 at most"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(library.transact(own, "1234", "0151 7654321", c.text.c_str()), c.status);
+        if (c.status == 0) {
+            auto history = lines(fetch(library));
+            ASSERT_FALSE(history.empty());
+            EXPECT_TRUE(history[0].ends_with(", " + c.text + c.ending)) << history[0];
+        } else {
+            std::wstring about = aboutOf(library);
+            EXPECT_NE(about.find(std::wstring(c.ending, c.ending + std::strlen(c.ending))),
+                      std::wstring::npos)
+                << std::string(about.begin(), about.end());
+            for (const std::string& line : lines(fetch(library)))
+                EXPECT_EQ(line.find(c.text), std::string::npos) << "the refused text was kept";
+        }
+    }
 }
 
 TEST_F(TelvoraHistory, HistoryWrittenNeverExceedsTheLengthLastReported) {
