@@ -205,7 +205,10 @@ TEST(Smsdesk, ARomanianTextGoesAsTypedOrNotAtAll) {
         if (c.sent) {
             ASSERT_TRUE(
                 waitUntil([&] { return run.log().find("TELVORA_Send|") != std::string::npos; }));
-            EXPECT_NE(run.log().find("|" + hexOf(utf8) + "|0|"), std::string::npos) << run.log();
+            // The text's bytes, then request kind 0.
+            std::string sent = hexOf(utf8);
+            sent.append("|0|");
+            EXPECT_NE(run.log().find(sent), std::string::npos) << run.log();
             EXPECT_EQ(run.process->messageBox(), nullptr);
         } else {
             HWND box = run.process->waitForWindow(
