@@ -53,7 +53,7 @@ bool EmbeddedGateway::send(const Message& message, const Proxy&, Stages& stages)
     std::string sent = historyLine(now, Direction::Sent, *to, message.text);
     std::string received = historyLine(now, Direction::Received, *account, message.text);
     const HistoryEntry delivery[] = {{*account, sent}, {*to, received}};
-    return store_.append(delivery);
+    return store_.append(delivery, nullptr, stages.workDeadline());
 }
 
 bool EmbeddedGateway::fetchHistory(const Message& message, const Proxy&, Stages& stages,

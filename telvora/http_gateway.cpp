@@ -69,7 +69,7 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     HttpRequest request;
     request.url = win::utf8FromUtf16(url_);
     request.caDer = caDer_;
-    request.deadline = stages.deadline();
+    request.deadline = stages.workDeadline();
     request.headers = "X-Kannel-Username: " + *own + "\r\nX-Kannel-Password: " + message.pin +
                       "\r\nX-Kannel-From: " + *own + "\r\nX-Kannel-To: " + *to + "\r\n" +
                       (text.needsUcs2 ? "X-Kannel-Coding: 2\r\n" : "") +
@@ -102,10 +102,12 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     SYSTEMTIME now;
     GetLocalTime(&now);
     // The message has gone: a history that cannot be written now does not undo that; the
-    // line is kept and written later.
+    // line is kept and written later. The wait for another writer of the history ends with
+    // the transaction's time, as the exchange did.
     backlog_.record(store_, *own,
                     historyLine(now, Direction::Sent, *to, message.text) + "  [" +
-                        answerLine(answer->body) + "]");
+                        answerLine(answer->body) + "]",
+                    stages.workDeadline());
     return true;
 }
 
