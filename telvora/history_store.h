@@ -28,10 +28,10 @@ class HistoryStore {
     // No deadline of the caller's: the writer waits writerWaitMs.
     static constexpr ULONGLONG noDeadline = ~0ull;
     // The most a fetch hands out: the newest lines of a longer history, whole, up to this many
-    // bytes (CR LF between lines included). The programs show all of it in their message
-    // field in one go, and the window answers nothing meanwhile: under Wine that took about
-    // half a second for 48 KiB in smsdesk's field, and 85 s for 16 MiB (bench/history_shown).
-    static constexpr size_t fetchCap = 48 * 1024;
+    // bytes (CR LF between lines included). The programs set all of it into their message
+    // field at once, and the window answers nothing meanwhile: under Wine on a busy machine
+    // that took up to half a second for 48 KiB, and 85 s for 16 MiB (bench/history_shown).
+    static constexpr size_t fetchCap = 32 * 1024;
 
     // The folder named by TELVORA_HOME when set, else "TELVORA" in the user's roaming
     // application-data folder.
