@@ -64,7 +64,7 @@ bool EmbeddedGateway::send(const Message& message, const Proxy&, Stages& stages)
     std::string sent = historyLine(now, Direction::Sent, *to, text.utf8()) + cost;
     std::string received = historyLine(now, Direction::Received, *account, text.utf8()) + cost;
     const HistoryEntry delivery[] = {{*account, sent}, {*to, received}};
-    return store_.append(delivery);
+    return store_.append(delivery, nullptr, stages.workDeadline());
 }
 
 bool EmbeddedGateway::fetchHistory(const Message& message, const Proxy&, Stages& stages,

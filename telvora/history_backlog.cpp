@@ -21,15 +21,16 @@ std::wstring reason(DWORD error) {
 
 } // namespace
 
-void HistoryBacklog::record(const HistoryStore& store, std::string account, std::string line) {
+void HistoryBacklog::record(const HistoryStore& store, std::string account, std::string line,
+                            ULONGLONG deadline) {
     {
         win::ExclusiveHold hold(lock_);
         kept_.push_back({store.folder(), std::move(account), std::move(line)});
     }
-    flush();
+    flush(deadline);
 }
 
-void HistoryBacklog::flush() {
+void HistoryBacklog::flush(ULONGLONG deadline) {
     // kept_ changes only on this thread: its front can be written without the lock held, so
     // the about display never waits for the disk.
     for (;;) {
@@ -41,7 +42,8 @@ void HistoryBacklog::flush() {
             next = &kept_.front();
         }
         DWORD error = ERROR_SUCCESS;
-        bool written = HistoryStore(next->folder).append(next->account, next->line, &error);
+        bool written =
+            HistoryStore(next->folder).append(next->account, next->line, &error, deadline);
         win::ExclusiveHold hold(lock_);
         if (!written) {
             lastError_ = error;

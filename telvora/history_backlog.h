@@ -18,10 +18,13 @@ class HistoryBacklog {
     HistoryBacklog& operator=(const HistoryBacklog&) = delete;
 
     // Writes a line of an accepted message to the account's history in the store, or keeps it
-    // when the store cannot take it now. Lines kept before it are written first.
-    void record(const HistoryStore& store, std::string account, std::string line);
-    // Writes the lines kept, oldest first; those that still cannot be written stay.
-    void flush();
+    // when the store cannot take it by deadline (a GetTickCount64()). Lines kept before it are
+    // written first.
+    void record(const HistoryStore& store, std::string account, std::string line,
+                ULONGLONG deadline = HistoryStore::noDeadline);
+    // Writes the lines kept, oldest first; those that still cannot be written (by deadline)
+    // stay.
+    void flush(ULONGLONG deadline = HistoryStore::noDeadline);
 
     // Empty when no line is kept; else, for the about display, how many and why.
     std::wstring explanation() const;

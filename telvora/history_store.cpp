@@ -197,8 +197,10 @@ std::wstring HistoryStore::fileOf(std::string_view account) const {
     return folder_ + L"\\" + name + L".txt";
 }
 
-bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error) {
+bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error, ULONGLONG deadline) {
     DWORD failure = ERROR_SUCCESS;
+    // One bound for the turns on all the files.
+    const ULONGLONG turnsEnd = std::min(GetTickCount64() + writerWaitMs, deadline);
     bool ok = [&] {
         // One target per file: two lines for the same account (a message to oneself) go in
         // one write.
@@ -240,7 +242,9 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error) {
                 return false;
             }
             target.file.reset(handle);
-            target.turn = std::make_unique<WriterTurn>(target.file.get(), writerWaitMs);
+            ULONGLONG now = GetTickCount64();
+            DWORD waitMs = turnsEnd > now ? static_cast<DWORD>(turnsEnd - now) : 0;
+            target.turn = std::make_unique<WriterTurn>(target.file.get(), waitMs);
             if (!*target.turn) {
                 failure = target.turn->timedOut() ? ERROR_TIMEOUT : ERROR_LOCK_VIOLATION;
                 return false;
@@ -307,7 +311,8 @@ bool HistoryStore::read(std::string_view account, std::string& history) const {
     // history. Every chunk but the first (the file's start) begins just after an LF, so it
     // holds whole lines only; the file's last bytes after its last LF are an unfinished line
     // and are left out, and so is every line that ends in a bare LF (a closed fragment).
-    size_t capacity = 64 * 1024;
+    // Pieces smaller than the cap: a fetch at the cap reads a few.
+    size_t capacity = 16 * 1024;
     std::unique_ptr<char[]> chunk;
     size_t allocated = 0;
     std::vector<size_t> starts;

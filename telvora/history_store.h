@@ -23,11 +23,16 @@ struct HistoryEntry {
 
 class HistoryStore {
   public:
-    // How long a writer waits for another one that is appending to the same file.
+    // How long a writer waits at most for another one that is appending to the same file.
     static constexpr DWORD writerWaitMs = 3000;
+    // No deadline of the caller's: the writer waits writerWaitMs.
+    static constexpr ULONGLONG noDeadline = ~0ull;
     // The most a fetch hands out: the newest lines of a longer history, whole, up to this many
-    // bytes (CR LF between lines included).
-    static constexpr size_t fetchCap = 16 * 1024 * 1024;
+    // bytes (CR LF between lines included). The programs set all of it into their message
+    // field at once, and the window answers nothing meanwhile: under Wine on a busy machine
+    // that took up to 0.3 s for 32 KiB, 0.6 s for 48 KiB and 85 s for 16 MiB
+    // (bench/history_shown).
+    static constexpr size_t fetchCap = 32 * 1024;
 
     // The folder named by TELVORA_HOME when set, else "TELVORA" in the user's roaming
     // application-data folder.
@@ -43,11 +48,14 @@ class HistoryStore {
 
     // Adds lines (as made by historyLine) to the accounts' histories, all or none: when one
     // cannot be written, every file is left as it was. error (when given) gets the reason, a
-    // system error code.
-    bool append(std::span<const HistoryEntry> entries, DWORD* error = nullptr);
-    bool append(std::string_view account, std::string_view line, DWORD* error = nullptr) {
+    // system error code. The wait for another writer ends after writerWaitMs, or earlier at
+    // deadline (a GetTickCount64()), with ERROR_TIMEOUT.
+    bool append(std::span<const HistoryEntry> entries, DWORD* error = nullptr,
+                ULONGLONG deadline = noDeadline);
+    bool append(std::string_view account, std::string_view line, DWORD* error = nullptr,
+                ULONGLONG deadline = noDeadline) {
         const HistoryEntry entry{account, line};
-        return append(std::span(&entry, 1), error);
+        return append(std::span(&entry, 1), error, deadline);
     }
 
     // The account's history, newest first, CR LF between lines; empty when it has none. Only

@@ -122,7 +122,7 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
         HttpRequest request;
         request.url = win::utf8FromUtf16(url_);
         request.caCertificates = cas_;
-        request.deadline = stages.deadline();
+        request.deadline = stages.workDeadline();
         request.headers = account;
         if (text.needsUcs2())
             request.headers += "X-Kannel-Coding: 2\r\n";
@@ -152,13 +152,15 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
         SYSTEMTIME now;
         GetLocalTime(&now);
         // The message, or part of it, has gone: a history that cannot be written now does not
-        // undo that; the line is kept and written later.
+        // undo that; the line is kept and written later. The wait for another writer of the
+        // history ends with the transaction's time, as the exchange did.
         std::string cost =
             went == count ? std::to_string(count) + " SMS"
                           : std::to_string(went) + " of " + std::to_string(count) + " SMS went";
         backlog_.record(store_, *own,
                         historyLine(now, Direction::Sent, *to, text.utf8()) + "  [" + lastAccepted +
-                            "]  [" + cost + "]");
+                            "]  [" + cost + "]",
+                        stages.workDeadline());
     }
     if (went == count)
         return true;

@@ -13,8 +13,9 @@
 // the check here is the one that counts.
 //
 // One deadline bounds everything: resolving, connecting, the tunnel, the handshake, sending,
-// and the whole answer, however slowly it comes. Redirects are not followed: the credentials
-// in the headers go to the configured address only.
+// and the whole answer, however slowly it comes. Within it, the connection (resolving, TCP, the
+// proxy's tunnel, the TLS handshake) has connectMs to stand. Redirects are not followed: the
+// credentials in the headers go to the configured address only.
 #define SECURITY_WIN32
 #include "telvora/http_post.h"
 #include "telvora/certificate_check.h"
@@ -34,8 +35,6 @@ namespace telvora {
 namespace {
 
 constexpr long connectMs = 10000;
-// Kept back from the transaction's time for closing and reporting the end.
-constexpr ULONGLONG closingMs = 500;
 // A gateway's answer is a line; anything longer is not one.
 constexpr size_t largestAnswer = 64 * 1024;
 
@@ -87,6 +86,7 @@ struct Exchange {
     std::wstring host;
     bool secure = false;
     std::wstring problem; // set by the callbacks when they stop the exchange
+    bool connected = false;
     bool headEnded = false;
     std::string body;
 };
@@ -108,6 +108,7 @@ int beforeSending(void* data, char*, char*, int, int) {
         if (!exchange.problem.empty())
             return CURL_PREREQFUNC_ABORT;
     }
+    exchange.connected = true;
     if (exchange.steps.connected)
         exchange.steps.connected();
     return CURL_PREREQFUNC_OK;
@@ -188,11 +189,11 @@ std::optional<HttpAnswer> post(const HttpRequest& request, const Proxy& proxy,
                                const HttpSteps& steps, std::wstring& problem) {
     problem.clear();
     ULONGLONG now = GetTickCount64();
-    if (request.deadline < now + closingMs + 1) {
+    if (request.deadline < now + 1) {
         problem = L"the transaction's time ran out";
         return std::nullopt;
     }
-    const long timeoutMs = static_cast<long>(request.deadline - closingMs - now);
+    const long timeoutMs = static_cast<long>(request.deadline - now);
     if (!setUpCurl()) {
         problem = L"the HTTP client cannot start";
         return std::nullopt;
@@ -268,7 +269,10 @@ std::optional<HttpAnswer> post(const HttpRequest& request, const Proxy& proxy,
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
     }
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs < connectMs ? timeoutMs : connectMs);
+    // libcurl's connection phase is everything before the request: resolving, the TCP
+    // connection, the proxy's tunnel and the TLS handshake.
+    const bool connectBounds = connectMs < timeoutMs;
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectBounds ? connectMs : timeoutMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
@@ -283,7 +287,14 @@ std::optional<HttpAnswer> post(const HttpRequest& request, const Proxy& proxy,
     wipe(proxyUser);
     wipe(proxyPassword);
     if (result != CURLE_OK) {
-        problem = exchange.problem.empty() ? describe(result, c, detail) : exchange.problem;
+        if (!exchange.problem.empty())
+            problem = exchange.problem;
+        else if (result == CURLE_OPERATION_TIMEDOUT && !exchange.connected && connectBounds)
+            problem = L"no connection within " + std::to_wstring(connectMs / 1000) +
+                      L" s (the gateway, the proxy's tunnel or the TLS handshake): " +
+                      win::utf16FromUtf8(*detail ? detail : curl_easy_strerror(result));
+        else
+            problem = describe(result, c, detail);
         return std::nullopt;
     }
     if (!exchange.headEnded) {

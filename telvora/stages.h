@@ -15,6 +15,10 @@ namespace telvora {
 
 class Stages {
   public:
+    // Kept back from the transaction's time for ending it: closing the connection, reporting
+    // the result.
+    static constexpr ULONGLONG closingMs = 500;
+
     // report makes a stage the transaction's status.
     // explain keeps why the transaction fails; deadline is the GetTickCount64() by which it
     // has ended, whatever its gateway does.
@@ -33,6 +37,12 @@ class Stages {
             explain_(why);
     }
     ULONGLONG deadline() const { return deadline_; }
+    // By when the gateway's own work (its exchange, the history's write) is over, so that the
+    // transaction still ends by its deadline.
+    ULONGLONG workDeadline() const { return workDeadline(deadline_); }
+    static ULONGLONG workDeadline(ULONGLONG deadline) {
+        return deadline > closingMs ? deadline - closingMs : 0;
+    }
 
   private:
     ProgressBar& bar_;

@@ -30,8 +30,9 @@ constexpr ULONGLONG transactionMs = 30000;
 bool run(Library& library, const Request& request, std::shared_ptr<const std::string>& fetched) {
     ProgressBar bar(request.progressBar);
     bar.moveTo(0);
-    // What an earlier transaction could not record goes first, whatever this one is.
-    library.backlog().flush();
+    // What an earlier transaction could not record goes first, whatever this one is, within
+    // this one's time.
+    library.backlog().flush(Stages::workDeadline(request.deadline));
 
     std::wstring proxyProblem;
     auto proxy = [&] {

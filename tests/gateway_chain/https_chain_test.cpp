@@ -429,4 +429,49 @@ TEST_F(HttpsChain, NoGatewayHoldsASendPastItsTime) {
     EXPECT_TRUE(home.files().empty()) << "a failed send went into the history";
 }
 
+// A gateway that takes the TCP connection and never answers the TLS hello, reached directly
+// and through the proxy's tunnel: the connection has its 10 s to stand, handshake included,
+// and the send ends then, not at the transaction's 30 s.
+TEST_F(HttpsChain, AConnectionWhoseHandshakeNeverEndsFailsAfterItsTenSeconds) {
+    constexpr ULONGLONG connectMs = 10000;
+    Peer silent([](SOCKET c, Peer& p) {
+        while (!p.stopping() && !closedWithin(c, p, 200)) {
+        }
+    });
+    const Services& s = Services::get();
+    const std::string url = "https://localhost:" + std::to_string(silent.port()) + "/send";
+    struct Way {
+        const char* what;
+        std::string proxy, user, password;
+    };
+    const Way ways[] = {{"directly", "", "", ""},
+                        {"through the proxy", s.proxy, s.proxyUser, s.proxyPassword}};
+    telvora_test::ScratchHome home;
+    std::vector<std::unique_ptr<Sender>> senders;
+    for (const Way& way : ways) {
+        senders.push_back(std::make_unique<Sender>(iniFor(url, caPemLine()), L"handshake"));
+        ASSERT_TRUE(senders.back()->ok());
+        senders.back()->start(way.proxy, way.user, way.password, s.accountPin, L"never sent");
+    }
+    telvora_test::waitFor(
+        [&] {
+            bool all = true;
+            for (auto& sender : senders)
+                all = sender->poll() && all;
+            return all;
+        },
+        static_cast<DWORD>(limitMs + 10000));
+
+    EXPECT_EQ(silent.connections(), 2);
+    for (size_t i = 0; i < senders.size(); ++i) {
+        SCOPED_TRACE(ways[i].what);
+        const Outcome& outcome = senders[i]->outcome();
+        ASSERT_NE(outcome.endedAt, 0u) << "still running";
+        EXPECT_EQ(outcome.statuses.back(), -1);
+        EXPECT_LE(outcome.tookMs, connectMs + marginMs);
+        std::wstring about = telvora_test::aboutOf(senders[i]->library());
+        EXPECT_NE(about.find(L"no connection within 10 s"), std::wstring::npos) << utf8(about);
+    }
+}
+
 } // namespace

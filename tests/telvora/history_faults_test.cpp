@@ -1,9 +1,11 @@
 // The history under faults of the storage: a file cut short from outside, a folder where a
 // history file should be, a writer that keeps the store's turn, a history beyond the fetch cap,
-// and a message that a gateway accepted while its history could not be written.
+// and a message that a gateway accepted while its history could not be written (at all, or
+// within the transaction's time).
 #include <winsock2.h>
 
 #include "telvora/history_store.h"
+#include "tests/gateway_chain/peers.h"
 #include "tests/telvora/harness.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,42 @@ bool isHistoryLine(const std::string& line) {
     static const std::regex form(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d, (to|from) \+?\d+, .*$)");
     return std::regex_match(line, form);
 }
+
+// Another process (telvora_client) holding the writer's turn on a history file until released.
+class TurnHolder {
+  public:
+    explicit TurnHolder(const std::filesystem::path& file) {
+        std::wstring tag = std::to_wstring(GetCurrentProcessId());
+        std::wstring heldName = L"telvora-test-held-" + tag,
+                     releaseName = L"telvora-test-release-" + tag;
+        held_ = CreateEventW(nullptr, TRUE, FALSE, heldName.c_str());
+        release_ = CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
+        process_ = start(besideMe(L"telvora_client.exe"),
+                         L"hold-turn \"" + file.wstring() + L"\" " + heldName + L" " + releaseName);
+        holding_ = process_ && WaitForSingleObject(held_, 15000) == WAIT_OBJECT_0;
+    }
+    ~TurnHolder() {
+        if (process_)
+            release();
+        CloseHandle(held_);
+        CloseHandle(release_);
+    }
+    TurnHolder(const TurnHolder&) = delete;
+    TurnHolder& operator=(const TurnHolder&) = delete;
+
+    bool holding() const { return holding_; }
+    // Gives the turn back; the holder's exit code.
+    DWORD release() {
+        SetEvent(release_);
+        DWORD code = finish(process_);
+        process_ = nullptr;
+        return code;
+    }
+
+  private:
+    HANDLE held_ = nullptr, release_ = nullptr, process_ = nullptr;
+    bool holding_ = false;
+};
 
 class TelvoraHistoryFaults : public ::testing::Test {
   protected:
@@ -91,16 +129,8 @@ TEST_F(TelvoraHistoryFaults, AWriterKeepingTheTurnPastTheBoundFailsTheSendWithNo
     auto before = home.files();
 
     // Another process holds the destination's file: the sender's line must not go either.
-    std::wstring tag = std::to_wstring(GetCurrentProcessId());
-    std::wstring heldName = L"telvora-test-held-" + tag,
-                 releaseName = L"telvora-test-release-" + tag;
-    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, heldName.c_str());
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
-    HANDLE holder =
-        start(besideMe(L"telvora_client.exe"), L"hold-turn \"" + fileOf("01517654321").wstring() +
-                                                   L"\" " + heldName + L" " + releaseName);
-    ASSERT_NE(holder, nullptr);
-    ASSERT_EQ(WaitForSingleObject(held, 15000), WAIT_OBJECT_0);
+    TurnHolder holder(fileOf("01517654321"));
+    ASSERT_TRUE(holder.holding());
 
     library.setProxy("", "", "");
     library.send(own, "1234", destination, "never delivered", telvora::SendMessage, nullptr);
@@ -114,10 +144,7 @@ TEST_F(TelvoraHistoryFaults, AWriterKeepingTheTurnPastTheBoundFailsTheSendWithNo
     EXPECT_LE(waited, telvora::HistoryStore::writerWaitMs + 3000u);
     EXPECT_EQ(home.files(), before);
 
-    SetEvent(release);
-    EXPECT_EQ(finish(holder), 0u);
-    CloseHandle(held);
-    CloseHandle(release);
+    EXPECT_EQ(holder.release(), 0u);
     EXPECT_EQ(library.transact(own, "1234", destination, "after the turn came back"), 0);
     EXPECT_EQ(fetch().size(), 2u);
 }
@@ -151,72 +178,33 @@ TEST_F(TelvoraHistoryFaults, AHistoryBeyondTheCapIsFetchedAsItsNewestWholeLines)
     EXPECT_GT(text.size() + 2 + left.size(), cap) << "left out a line that fitted";
 }
 
-// A gateway on loopback that accepts every message, as a real one does with 202.
+// A gateway on loopback that accepts every message, as a real one does with 202; at once, or
+// not before answerAt (a GetTickCount64()).
 class AcceptingGateway {
   public:
-    AcceptingGateway() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 4);
-        int size = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~AcceptingGateway() {
-        closesocket(listener_); // ends accept()
-        thread_.join();
-        WSACleanup();
-    }
     std::string url() const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/cgi-bin/sendsms";
+        return "http://127.0.0.1:" + std::to_string(peer_.port()) + "/cgi-bin/sendsms";
     }
     int accepted() const { return accepted_; }
+    std::atomic<ULONGLONG> answerAt{0};
 
   private:
-    void serve() {
-        for (;;) {
-            SOCKET client = accept(listener_, nullptr, nullptr);
-            if (client == INVALID_SOCKET)
+    void accept(SOCKET client, chain::Peer& peer) {
+        if (!chain::readRequest(client, peer))
+            return;
+        // A gateway slow to answer (by the deadline of the test at most).
+        while (GetTickCount64() < answerAt && !peer.stopping())
+            if (chain::closedWithin(client, peer, 50))
                 return;
-            std::string request;
-            char buffer[4096];
-            size_t headEnd = std::string::npos, length = 0;
-            for (;;) {
-                int got = recv(client, buffer, sizeof buffer, 0);
-                if (got <= 0)
-                    break;
-                request.append(buffer, static_cast<size_t>(got));
-                if (headEnd == std::string::npos &&
-                    (headEnd = request.find("\r\n\r\n")) != std::string::npos) {
-                    std::smatch m;
-                    static const std::regex contentLength(R"(Content-Length: *(\d+))",
-                                                          std::regex::icase);
-                    if (std::regex_search(request, m, contentLength))
-                        length = std::stoul(m[1]);
-                }
-                if (headEnd != std::string::npos && request.size() >= headEnd + 4 + length)
-                    break;
-            }
-            const std::string answer = "HTTP/1.1 202 Accepted\r\nContent-Type: text/plain\r\n"
-                                       "Content-Length: 25\r\nConnection: close\r\n\r\n"
-                                       "0: Accepted for delivery\n";
-            send(client, answer.data(), static_cast<int>(answer.size()), 0);
+        if (chain::sendAll(client, "HTTP/1.1 202 Accepted\r\nContent-Type: text/plain\r\n"
+                                   "Content-Length: 25\r\nConnection: close\r\n\r\n"
+                                   "0: Accepted for delivery\n"))
             ++accepted_;
-            shutdown(client, SD_SEND);
-            closesocket(client);
-        }
+        shutdown(client, SD_SEND);
     }
 
-    SOCKET listener_;
-    int port_ = 0;
     std::atomic<int> accepted_{0};
-    std::thread thread_;
+    chain::Peer peer_{[this](SOCKET client, chain::Peer& peer) { accept(client, peer); }};
 };
 
 struct OverHttp {
@@ -292,6 +280,44 @@ TEST(TelvoraAcceptedNotRecorded, IsRecordedWhenItsProcessEnds) {
     auto history = lines(bytesOf(http.history));
     ASSERT_FALSE(history.empty());
     EXPECT_NE(history[0].find(", recorded as its process ends  [0: Accepted"), std::string::npos)
+        << history[0];
+}
+
+TEST(TelvoraAcceptedNotRecorded,
+     AGatewayAnsweringLateWhileTheHistoryIsHeldEndsInTheTransactionsTime) {
+    // The gateway answers 28.5 s into the transaction while another program holds the history:
+    // the wait for the history's turn may only take what is left of the 30 s.
+    OverHttp http;
+    std::filesystem::create_directories(http.copy.home.path());
+    TurnHolder holder(http.history);
+    ASSERT_TRUE(holder.holding());
+    Library library(http.dll.c_str());
+    ASSERT_TRUE(library.ok());
+
+    library.setProxy("", "", "");
+    ULONGLONG started = GetTickCount64();
+    http.gateway.answerAt = started + 28500;
+    library.send(own, "1234", "+40 700 900002", "accepted at the last moment", telvora::SendMessage,
+                 nullptr);
+    ASSERT_TRUE(
+        waitFor([&] { return library.getSendStat() == 0 || library.getSendStat() == -1; }, 45000));
+    ULONGLONG took = GetTickCount64() - started;
+    EXPECT_EQ(library.getSendStat(), 0) << "the gateway accepted it: it was sent";
+    EXPECT_EQ(http.gateway.accepted(), 1);
+    // The transaction's 30 s, and a margin for this poll and a busy machine.
+    EXPECT_LE(took, 30000u + 1000u);
+    std::wstring about = aboutOf(library);
+    EXPECT_NE(about.find(L"The history is behind: 1 sent message is not recorded yet: another "
+                         L"program kept the history file locked."),
+              std::wstring::npos)
+        << std::string(about.begin(), about.end());
+
+    EXPECT_EQ(holder.release(), 0u);
+    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    auto history = lines(library.history());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(history[0].ends_with(
+        ", to +40700900002, accepted at the last moment  [0: Accepted for delivery]"))
         << history[0];
 }
 

@@ -172,18 +172,24 @@ INSTANTIATE_TEST_SUITE_P(Fragments, TelvoraStoreCutLine, ::testing::ValuesIn(fra
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TelvoraStore, LongHistoriesAndLongLinesComeBackWhole) {
-    // The store reads long files a piece at a time: lines across the pieces' borders, and one
-    // line longer than a piece, must come back whole and in order.
+    // The store reads long files a piece at a time (a piece is smaller than the fetch cap):
+    // lines across the pieces' borders, and one line longer than a piece, must come back whole
+    // and in order. The whole history fits in the cap.
     ScratchHome home;
     HistoryStore store(home.path().wstring());
     std::vector<std::string> written;
-    for (int i = 0; i < 3000; ++i) {
+    size_t total = 0;
+    for (int i = 0;; ++i) {
         std::string line = "line " + std::to_string(i) + " " + std::string(i % 97, 'x');
-        if (i == 1500)
-            line = std::string(200 * 1024, 'L');
+        if (i == 100)
+            line = std::string(HistoryStore::fetchCap / 2, 'L');
+        if (total + line.size() + 2 > HistoryStore::fetchCap)
+            break;
         ASSERT_TRUE(store.append("0170", line));
         written.push_back(line);
+        total += line.size() + 2;
     }
+    ASSERT_GT(written.size(), 200u);
     std::string expected;
     for (auto it = written.rbegin(); it != written.rend(); ++it)
         expected += (it == written.rbegin() ? "" : "\r\n") + *it;
@@ -212,18 +218,22 @@ TEST(TelvoraStore, WritersAtOnceKeepEveryLineWhole) {
     for (bool written : ok)
         EXPECT_TRUE(written);
 
-    std::string history;
-    ASSERT_TRUE(HistoryStore(home.path().wstring()).read("0170", history));
-    auto all = lines(history);
+    // The file itself, oldest first: the whole of it is longer than a fetch hands out.
+    std::ifstream in(std::filesystem::path(HistoryStore(home.path().wstring()).fileOf("0170")),
+                     std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::string file = bytes.str();
+    ASSERT_TRUE(file.ends_with("\r\n"));
+    auto all = lines(file.substr(0, file.size() - 2));
     ASSERT_EQ(all.size(), static_cast<size_t>(writers * each)) << "lines lost";
-    int next[writers]; // newest first: each writer's lines count down
-    std::fill(std::begin(next), std::end(next), each - 1);
+    int next[writers] = {}; // each writer's lines count up
     for (auto& line : all) {
         int w = line.empty() ? -1 : line[0] - 'a';
         ASSERT_TRUE(w >= 0 && w < writers) << line;
         ASSERT_EQ(line, std::string(40, static_cast<char>('a' + w)) + " " + std::to_string(next[w]))
             << "torn or out of order";
-        --next[w];
+        ++next[w];
     }
 }
 
