@@ -78,6 +78,18 @@ bool buttonsOff() {
     return !Form1->CmdSEND->enabled() && !Form1->CmdGetHistory->enabled();
 }
 
+// A command refused before the library: one box in the program's style that says why and
+// that nothing was sent; no library call; the buttons usable and no poll running.
+void expectRefusedWithABox(const std::vector<uitest::SeenBox>& boxes, const std::wstring& why) {
+    ASSERT_EQ(boxes.size(), 1u) << "no box";
+    EXPECT_NE(boxes[0].text.find(why), std::wstring::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(L"Nothing was sent."), std::wstring::npos);
+    EXPECT_EQ(boxes[0].caption, ui::TApplication::instance().title);
+    EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
+    EXPECT_TRUE(buttonsOn());
+    EXPECT_FALSE(Form1->TimerInfo->enabled() || Form1->TimerHistory->enabled());
+}
+
 std::string bytes(const std::wstring& text) {
     return std::string(text.begin(), text.end()); // ASCII only
 }
@@ -328,13 +340,7 @@ TEST_F(CompactTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
             EXPECT_EQ(calls()[1].texts[3], c.sent);
             ASSERT_TRUE(uitest::waitFor(buttonsOn));
         } else {
-            ASSERT_EQ(boxes.size(), 1u) << "no box";
-            EXPECT_NE(boxes[0].text.find(c.box), std::wstring::npos) << boxes[0].text;
-            EXPECT_NE(boxes[0].text.find(L"Nothing was sent."), std::wstring::npos);
-            EXPECT_EQ(boxes[0].caption, ui::TApplication::instance().title);
-            EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
-            EXPECT_TRUE(buttonsOn());
-            EXPECT_FALSE(Form1->TimerInfo->enabled() || Form1->TimerHistory->enabled());
+            expectRefusedWithABox(boxes, c.box);
         }
         EXPECT_EQ(c.field()->text(), c.text) << "the typed text changed";
         EXPECT_TRUE(errors.empty());
@@ -386,13 +392,7 @@ TEST_F(CompactTest, SendRefusesAMessageOfMoreSmsThanOneMessageMayTake) {
             EXPECT_EQ(calls()[1].texts[3], bytes(before));
             ASSERT_TRUE(uitest::waitFor(buttonsOn));
         } else {
-            ASSERT_EQ(boxes.size(), 1u) << "no box";
-            EXPECT_NE(boxes[0].text.find(c.box), std::wstring::npos) << boxes[0].text;
-            EXPECT_NE(boxes[0].text.find(L"Nothing was sent."), std::wstring::npos);
-            EXPECT_EQ(boxes[0].caption, ui::TApplication::instance().title);
-            EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
-            EXPECT_TRUE(buttonsOn());
-            EXPECT_FALSE(Form1->TimerInfo->enabled() || Form1->TimerHistory->enabled());
+            expectRefusedWithABox(boxes, c.box);
         }
         EXPECT_EQ(Form1->txtSMS->text(), before) << "the text changed";
         EXPECT_TRUE(errors.empty());

@@ -54,6 +54,18 @@ bool buttonsDisabled() {
     return !Form1->cmdSend->enabled() && !Form1->ButtHistory->enabled();
 }
 
+// A command refused before the library: one box in the program's style that says why and
+// that nothing was sent; no library call; the buttons usable and no poll running.
+void expectRefusedWithABox(const std::vector<uitest::SeenBox>& boxes, const std::wstring& why) {
+    ASSERT_EQ(boxes.size(), 1u) << "no box";
+    EXPECT_NE(boxes[0].text.find(why), std::wstring::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(L"Nothing was sent."), std::wstring::npos);
+    EXPECT_EQ(boxes[0].caption, ui::TApplication::instance().title);
+    EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
+    EXPECT_TRUE(buttonsEnabled());
+    EXPECT_FALSE(Form1->Timer1->enabled() || Form1->Timer2->enabled());
+}
+
 void scriptStatuses(const std::vector<int32_t>& statuses) {
     Fake_ScriptStatuses(statuses.data(), static_cast<int>(statuses.size()));
 }
@@ -244,13 +256,7 @@ TEST_F(SenderTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
             EXPECT_EQ(calls()[1].texts[3], c.sent);
             ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
         } else {
-            ASSERT_EQ(boxes.size(), 1u) << "no box";
-            EXPECT_NE(boxes[0].text.find(c.box), std::wstring::npos) << boxes[0].text;
-            EXPECT_NE(boxes[0].text.find(L"Nothing was sent."), std::wstring::npos);
-            EXPECT_EQ(boxes[0].caption, ui::TApplication::instance().title);
-            EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
-            EXPECT_TRUE(buttonsEnabled());
-            EXPECT_FALSE(Form1->Timer1->enabled() || Form1->Timer2->enabled());
+            expectRefusedWithABox(boxes, c.box);
         }
         EXPECT_EQ(c.field()->text(), c.text) << "the typed text changed";
         EXPECT_EQ(exceptions, 0);
@@ -402,13 +408,7 @@ TEST_F(SenderTest, SendRefusesAMessageLongerThanItsFieldTakes) {
             EXPECT_EQ(calls()[1].texts[3], std::string(before.begin(), before.end()));
             ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
         } else {
-            ASSERT_EQ(boxes.size(), 1u) << "no box";
-            EXPECT_NE(boxes[0].text.find(c.box), std::wstring::npos) << boxes[0].text;
-            EXPECT_NE(boxes[0].text.find(L"Nothing was sent."), std::wstring::npos);
-            EXPECT_EQ(boxes[0].caption, ui::TApplication::instance().title);
-            EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
-            EXPECT_TRUE(buttonsEnabled());
-            EXPECT_FALSE(Form1->Timer1->enabled() || Form1->Timer2->enabled());
+            expectRefusedWithABox(boxes, c.box);
         }
         EXPECT_EQ(Form1->edSMS->text(), before) << "the text changed";
         EXPECT_EQ(exceptions, 0);

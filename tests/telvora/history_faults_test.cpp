@@ -317,7 +317,7 @@ TEST(TelvoraAcceptedNotRecorded,
     auto history = lines(library.history());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(history[0].ends_with(
-        ", to +40700900002, accepted at the last moment  [0: Accepted for delivery]"))
+        ", to +40700900002, accepted at the last moment  [0: Accepted for delivery]  [1 SMS]"))
         << history[0];
 }
 
