@@ -32,7 +32,7 @@ double now() {
 std::string numbers(size_t n) {
     std::string field;
     for (size_t i = 0; i < n; ++i)
-        field += (i ? "; " : "") + std::string("+40 700 000 2") + std::to_string(10 + i);
+        field.append(i ? "; " : "").append("+40 700 000 2").append(std::to_string(10 + i));
     return field;
 }
 

@@ -28,14 +28,14 @@ std::wstring threeParts() {
 std::string numbers(size_t n) {
     std::string field;
     for (size_t i = 0; i < n; ++i)
-        field += (i ? "; " : "") + std::string("+40 700 000 1") + std::to_string(10 + i);
+        field.append(i ? "; " : "").append("+40 700 000 1").append(std::to_string(10 + i));
     return field;
 }
 
 std::vector<std::string> normalized(size_t n) {
     std::vector<std::string> list;
     for (size_t i = 0; i < n; ++i)
-        list.push_back("+407000001" + std::to_string(10 + i));
+        list.push_back(std::string("+407000001").append(std::to_string(10 + i)));
     return list;
 }
 

@@ -81,7 +81,7 @@ TEST_F(TelvoraHistory, DestinationReceivesTheMessageInItsOwnHistory) {
 TEST_F(TelvoraHistory, EachNumberOfAListGetsTheMessageOnceOrNoneDoes) {
     std::string overTheCap;
     for (size_t i = 0; i <= telvora::maxRecipients; ++i)
-        overTheCap += "+40 700 000 1" + std::to_string(10 + i) + ", ";
+        overTheCap.append("+40 700 000 1").append(std::to_string(10 + i)).append(", ");
     struct Case {
         const char* what;
         std::string destination;
