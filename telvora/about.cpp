@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,12 +139,15 @@ void setUp(AboutDialog& about, HWND dialog) {
 
     // A configuration problem, what made the last transaction fail and a history that is
     // behind get a wrapped paragraph each, under the gateway.
-    const int problemHeight = about.problem.empty() ? 0 : 48;
-    const int failureHeight = about.failure.empty() ? 0 : 48;
-    const int behindHeight = about.behind.empty() ? 0 : 64;
-    about.clientHeight = 130 + problemHeight + failureHeight + behindHeight;
     const std::wstring failure =
         about.failure.empty() ? L"" : L"Last transaction failed: " + about.failure;
+    // A send to several numbers names them: its paragraph grows by a line for about every 40
+    // characters beyond three lines.
+    const int problemHeight = about.problem.empty() ? 0 : 48;
+    const int failureHeight =
+        failure.empty() ? 0 : std::max(48, 16 * static_cast<int>(failure.size() / 40 + 1));
+    const int behindHeight = about.behind.empty() ? 0 : 64;
+    about.clientHeight = 130 + problemHeight + failureHeight + behindHeight;
 
     place(about, dialog, IDC_ABOUT_LIBRARY, L"TELVORA.dll, SMS gateway library", {16, 14, 288, 18});
     place(about, dialog, IDC_ABOUT_VERSION, L"Version " TELVORA_VERSION, {16, 34, 288, 18});

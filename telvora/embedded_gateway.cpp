@@ -1,6 +1,8 @@
 // A send is delivered to both ends: the sender's history gets "to <destination>", the
-// destination's history (an account of its own in the same store) gets "from <sender>". The two
-// lines are one unit: both are written and the send succeeds, or neither and it fails. Each
+// destination's history (an account of its own in the same store) gets "from <sender>"; for a
+// destination of several numbers (telvora/recipients.h), a "to" line for each of them and a
+// "from" line in each of theirs. The lines are one unit: all are written and the send
+// succeeds, or none and it fails. Each
 // holds the text whole and the number of SMS it took; a text longer than a message may be
 // (api/sms_parts.h) is refused, as a real gateway of ours refuses it.
 //
@@ -9,7 +11,10 @@
 #include "telvora/embedded_gateway.h"
 #include "telvora/history_text.h"
 #include "telvora/phone_number.h"
+#include "telvora/recipients.h"
 #include "telvora/sms_text.h"
+
+#include <vector>
 
 namespace telvora {
 namespace {
@@ -49,9 +54,11 @@ bool EmbeddedGateway::send(const Message& message, const Proxy&, Stages& stages)
     if (!account)
         return false;
     pace(workMs, stages.enter(Working));
-    auto to = normalizedPhoneNumber(message.destination);
-    if (!to)
+    Recipients recipients = recipientsOf(message.destination);
+    if (!recipients.problem.empty()) {
+        stages.explain(recipients.problem);
         return false;
+    }
     SmsText text = smsText(message.text);
     std::wstring tooLong = text.tooLong();
     if (!tooLong.empty()) {
@@ -61,9 +68,16 @@ bool EmbeddedGateway::send(const Message& message, const Proxy&, Stages& stages)
     std::string cost = "  [" + std::to_string(text.partCount()) + " SMS]";
     SYSTEMTIME now;
     GetLocalTime(&now);
-    std::string sent = historyLine(now, Direction::Sent, *to, text.utf8()) + cost;
-    std::string received = historyLine(now, Direction::Received, *account, text.utf8()) + cost;
-    const HistoryEntry delivery[] = {{*account, sent}, {*to, received}};
+    const std::string received =
+        historyLine(now, Direction::Received, *account, text.utf8()) + cost;
+    std::vector<std::string> sent;
+    std::vector<HistoryEntry> delivery;
+    sent.reserve(recipients.numbers.size());
+    for (const std::string& to : recipients.numbers) {
+        sent.push_back(historyLine(now, Direction::Sent, to, text.utf8()) + cost);
+        delivery.push_back({*account, sent.back()});
+        delivery.push_back({to, received});
+    }
     return store_.append(delivery, nullptr, stages.workDeadline());
 }
 

@@ -143,7 +143,8 @@ uint16_t Services::proxyPort() const {
 std::vector<Delivered> received() {
     std::string log = readFile(std::filesystem::path(windowsPath(Services::get().received)));
     std::vector<Delivered> messages;
-    std::map<std::string, std::map<unsigned, std::string>> parts; // by sender and reference
+    // by sender, destination and reference (the parts to several numbers share a reference)
+    std::map<std::string, std::map<unsigned, std::string>> parts;
     const std::string mark = "Got message ";
     for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
         size_t open = log.find(": <", at);
@@ -176,7 +177,8 @@ std::vector<Delivered> received() {
             std::string data;
             std::getline(udhIn, data, '\0');
             Part part = partOf(udh);
-            auto& pieces = parts[message.from + "/" + std::to_string(part.reference)];
+            auto& pieces =
+                parts[message.from + "/" + message.to + "/" + std::to_string(part.reference)];
             pieces[part.number] = urlDecoded(data);
             if (pieces.size() < part.count)
                 continue;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -141,6 +142,61 @@ TEST(ProgramChain, TheProgramsSendThroughTheRealChain) {
     }
 }
 
+// A list in the destination field, as a user types it into either program: each number gets
+// the text once; a list with a wrong entry sends nothing and shows the program's error.
+TEST(ProgramChain, BothProgramsSendToAListOfNumbers) {
+    const Services& s = Services::get();
+    ASSERT_TRUE(s.ready()) << "run through tests/gateway_chain/with-gateway.sh";
+    struct Case {
+        const char* what;
+        std::wstring destination;
+        std::vector<std::string> recipients; // none: nothing sent
+    };
+    const Case cases[] = {
+        {"two numbers and one twice",
+         L"+40 700 000 003; +40 700 000 004, +40700000003",
+         {"+40700000003", "+40700000004"}},
+        {"an entry that is not a number", L"+40 700 000 003; +40 7OO 000 004", {}},
+    };
+    for (const Program* program : {&smsdesk, &compact}) {
+        SCOPED_TRACE(program->name);
+        Scratch scratch(L"ProgramChain-list-" + widened(program->name));
+        std::wstring exe = scratch.copy(program->path);
+        scratch.copy(TELVORA_PATH, L"TELVORA.dll");
+        std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")), std::ios::binary)
+            << "[gateway]\r\nurl=" << s.sendsmsUrl << "\r\n";
+        auto process = std::make_unique<Process>(
+            exe, scratch.path(), L"", Environment{{L"TELVORA_HOME", scratch.file(L"store")}});
+        HWND main = process->waitForWindow(
+            [&](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, program->caption); });
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(process->waitForInputIdle());
+        std::vector<HWND> edits = editsOf(main); // own number, PIN, destination, text
+        ASSERT_EQ(edits.size(), 4u);
+        setText(edits[0], widened(s.accountUser));
+        setText(edits[1], widened(s.accountPin));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::wstring message = L"to a list, " + widened(c.what);
+            setText(edits[2], c.destination);
+            setText(edits[3], message);
+            size_t before = received().size();
+            press(findChild(main, L"Button", L"Send"));
+            EXPECT_EQ(finalStatus(main, *program),
+                      c.recipients.empty() ? program->error : program->success);
+            std::vector<std::string> to;
+            for (const Delivered& arrived : receivedSince(before)) {
+                EXPECT_EQ(arrived.text, message) << utf8(arrived.text);
+                to.push_back(arrived.to);
+            }
+            std::sort(to.begin(), to.end());
+            EXPECT_EQ(to, c.recipients);
+        }
+        close(main);
+        EXPECT_EQ(process->waitForExit(), 0u);
+    }
+}
+
 // Every language, however long, as typed: each text of the table typed into each program goes
 // through an account that keeps the gateway's default of one SMS per request, arrives whole
 // (its parts joined by their headers), and shows as typed in Get History with the number of
@@ -245,8 +301,8 @@ TEST(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
 // CP1252) and this one goes on (UTF-8): each program's Get History shows both as written. The
 // embedded gateway (no TELVORA.ini) hands out the store's history.
 TEST(ProgramChain, AHistoryOfEarlierVersionsAndThisOneShowsRight) {
-    const std::string legacy =
-        "2023-01-02 03:04:05, to +40700000003, caf\xE9 5 \x80 fr\xFChst\xFC" "ck";
+    const std::string legacy = "2023-01-02 03:04:05, to +40700000003, caf\xE9 5 \x80 fr\xFChst\xFC"
+                               "ck";
     const std::wstring legacyShown = L"caf\u00e9 5 \u20ac fr\u00fchst\u00fcck";
     const std::wstring now = L"caf\u00e9 5 \u20ac, \u0219i \u021bar\u0103 \U0001F600";
     for (const Program* program : {&smsdesk, &compact}) {

@@ -1,5 +1,6 @@
 // The account histories that TELVORA.dll keeps: what a fetch hands out, across loads of the
 // library, with two programs writing at once, and what never goes into the store.
+#include "telvora/recipients.h"
 #include "tests/telvora/harness.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,66 @@ TEST_F(TelvoraHistory, ALongTextIsKeptWholeWithItsSmsUpToTheMostOneMessageMayTak
                 << std::string(about.begin(), about.end());
             for (const std::string& line : lines(fetch(library)))
                 EXPECT_EQ(line.find(c.text), std::string::npos) << "the refused text was kept";
+        }
+    }
+}
+
+// A destination of several numbers: the sender's history gets a line to each of them and each
+// of theirs a line from the sender, a number typed twice once; a list with a bad entry or with
+// more numbers than one message may go to writes nothing anywhere, and About says why.
+TEST_F(TelvoraHistory, EachNumberOfAListGetsTheMessageOnceOrNoneDoes) {
+    std::string overTheCap;
+    for (size_t i = 0; i <= telvora::maxRecipients; ++i)
+        overTheCap.append("+40 700 000 1").append(std::to_string(10 + i)).append(", ");
+    struct Case {
+        const char* what;
+        std::string destination;
+        std::vector<std::string> recipients; // none: refused
+        std::wstring about;                  // what About says of a refused one
+    };
+    const Case cases[] = {
+        {"three entries, one number twice",
+         "0151 7654321; +44 20 7946 0000, 0151 765 4321",
+         {"01517654321", "+442079460000"},
+         L""},
+        {"an entry that is not a number",
+         "0151 7654321; +44 2O 7946 0000",
+         {},
+         L"\"+44 2O 7946 0000\" in the destination is not a phone number"},
+        {"one more number than allowed",
+         overTheCap,
+         {},
+         L"at most " + std::to_wstring(telvora::maxRecipients)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome scratch;
+        ASSERT_EQ(library.transact(own, "1234", c.destination.c_str(), "to all of you"),
+                  c.recipients.empty() ? -1 : 0);
+        if (c.recipients.empty()) {
+            EXPECT_TRUE(scratch.files().empty()) << "a refused list went into a history";
+            std::wstring about = aboutOf(library);
+            EXPECT_NE(about.find(c.about), std::wstring::npos);
+            continue;
+        }
+        auto sent = lines(fetch(library));
+        ASSERT_EQ(sent.size(), c.recipients.size());
+        for (size_t i = 0; i < sent.size(); ++i) {
+            auto line = parse(sent[i]);
+            ASSERT_FALSE(line.empty()) << sent[i];
+            EXPECT_EQ(line[2], "to");
+            // Newest first: the list's last number on top.
+            EXPECT_EQ(line[3], c.recipients[c.recipients.size() - 1 - i]);
+            EXPECT_EQ(line[4], "to all of you  [1 SMS]");
+        }
+        for (const std::string& number : c.recipients) {
+            auto received = lines(fetch(library, number.c_str()));
+            ASSERT_EQ(received.size(), 1u) << number;
+            auto line = parse(received[0]);
+            ASSERT_FALSE(line.empty()) << received[0];
+            EXPECT_EQ(line[2], "from");
+            EXPECT_EQ(line[3], account);
+            EXPECT_EQ(line[4], "to all of you  [1 SMS]");
         }
     }
 }

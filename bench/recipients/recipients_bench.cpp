@@ -1,0 +1,102 @@
+// TELVORA.dll's half of bench/recipients/run.sh: sends a three-part text to 1, 2, 4 and
+// maxRecipients numbers, through the proxy to the gateway that with-gateway.sh started, and
+// prints, for each count of numbers, the median time from TELVORA_Send to status 0 and that
+// time per request (one request a part a number), in milliseconds.
+//   recipients_bench ROUNDS URL [CA]     CA: the file for TELVORA.ini's ca line (https)
+#include "bench/median.h"
+#include "client/telvora.h"
+#include "telvora/recipients.h"
+#include "win/procedure.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+double now() {
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+}
+
+std::string numbers(size_t n) {
+    std::string field;
+    for (size_t i = 0; i < n; ++i)
+        field.append(i ? "; " : "").append("+40 700 000 2").append(std::to_string(10 + i));
+    return field;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    auto folder =
+        std::filesystem::path(temp) / ("recipients-bench-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(TELVORA_DLL_PATH, folder / L"TELVORA.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string url = argc > 2 ? argv[2] : environment("GATEWAY_SENDSMS_URL");
+    std::ofstream(folder / L"TELVORA.ini") << "[gateway]\nurl=" << url << "\n"
+                                           << (argc > 3 ? "ca=" + std::string(argv[3]) + "\n" : "");
+    SetEnvironmentVariableW(L"TELVORA_HOME", (folder / L"store").c_str());
+
+    // 400 GSM characters: three parts of 153.
+    std::string text;
+    while (text.size() < 400)
+        text += "a text of three parts to each of several numbers; ";
+    text.resize(400);
+
+    int failures = 0;
+    {
+        HMODULE module = LoadLibraryW((folder / L"TELVORA.dll").c_str());
+        auto send = win::procedure<telvora::Send_fn>(module, "TELVORA_Send");
+        auto status = win::procedure<telvora::GETSendStat_fn>(module, "TELVORA_GETSendStat");
+        auto setProxy = win::procedure<telvora::SetProxy_fn>(module, "TELVORA_SetProxy");
+        if (!send || !status || !setProxy)
+            return 2;
+        std::string proxy = environment("GATEWAY_PROXY"), user = environment("GATEWAY_PROXY_USER"),
+                    password = environment("GATEWAY_PROXY_PASSWORD"),
+                    own = environment("GATEWAY_ACCOUNT_USER"),
+                    pin = environment("GATEWAY_ACCOUNT_PIN");
+        auto once = [&](const std::string& destination) {
+            setProxy(proxy.c_str(), user.c_str(), password.c_str());
+            double start = now();
+            send(own.c_str(), pin.c_str(), destination.c_str(), text.c_str(), telvora::SendMessage,
+                 nullptr);
+            int32_t s;
+            while ((s = status()) != 0 && s != -1)
+                Sleep(0);
+            if (s != 0)
+                ++failures;
+            return now() - start;
+        };
+        once(numbers(1)); // warm-up: the first send loads the sockets and TLS
+        std::printf("numbers  requests  median ms  ms a request\n");
+        for (size_t n : {size_t{1}, size_t{2}, size_t{4}, telvora::maxRecipients}) {
+            std::vector<double> times;
+            for (int i = 0; i < rounds; ++i)
+                times.push_back(once(numbers(n)));
+            double middle = median(times);
+            std::printf("%7zu  %8zu  %9.1f  %12.1f\n", n, n * 3, middle, middle / double(n * 3));
+        }
+        Sleep(100); // let the last worker go before the library does
+        FreeLibrary(module);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (failures)
+        std::printf("%d sends failed\n", failures);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,98 @@
+// The destination field as a list of numbers.
+#include "telvora/recipients.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Field {
+    const char* name;
+    std::string typed;
+    std::vector<std::string> numbers; // none: refused
+    std::wstring problemHolds;        // a part of the about display's words when refused
+};
+
+void PrintTo(const Field& field, std::ostream* out) {
+    *out << field.name;
+}
+
+class Recipients : public ::testing::TestWithParam<Field> {};
+
+TEST_P(Recipients, AreTheNumbersEachOnceOrWhyNot) {
+    const Field& f = GetParam();
+    telvora::Recipients list = telvora::recipientsOf(f.typed);
+    EXPECT_EQ(list.numbers, f.numbers);
+    if (f.numbers.empty()) {
+        EXPECT_NE(list.problem.find(f.problemHolds), std::wstring::npos)
+            << ::testing::PrintToString(list.problem);
+    } else {
+        EXPECT_TRUE(list.problem.empty());
+    }
+}
+
+// n distinct numbers, separated by "; ".
+std::string numbers(size_t n) {
+    std::string field;
+    for (size_t i = 0; i < n; ++i)
+        field.append(i ? "; " : "").append("+40 700 000 1").append(std::to_string(10 + i));
+    return field;
+}
+std::vector<std::string> normalized(size_t n) {
+    std::vector<std::string> list;
+    for (size_t i = 0; i < n; ++i)
+        list.push_back(std::string("+407000001").append(std::to_string(10 + i)));
+    return list;
+}
+
+const Field fields[] = {
+    {"one_number_as_before", "+40 721123456", {"+40721123456"}, L""},
+    {"semicolons", "+40 700000002; +40 700000003", {"+40700000002", "+40700000003"}, L""},
+    {"commas_without_blanks",
+     "0151 7654321,+44 20 7946 0000",
+     {"01517654321", "+442079460000"},
+     L""},
+    {"both_separators", "123;456 ,789", {"123", "456", "789"}, L""},
+    {"a_separator_at_the_end", "+40 700000002;", {"+40700000002"}, L""},
+    {"blank_entries_left_out", " ; +40 700000002 ;; , ", {"+40700000002"}, L""},
+    {"the_same_number_with_other_blanks",
+     "+40 700 000 002; +40700000002, +40 7000 00002",
+     {"+40700000002"},
+     L""},
+    {"order_of_first_appearance", "333; 111; 333; 222", {"333", "111", "222"}, L""},
+    {"as_many_as_allowed", numbers(telvora::maxRecipients), normalized(telvora::maxRecipients),
+     L""},
+    {"duplicates_do_not_count", numbers(telvora::maxRecipients) + "; +40700000110",
+     normalized(telvora::maxRecipients), L""},
+    {"one_more_than_allowed",
+     numbers(telvora::maxRecipients + 1),
+     {},
+     L"holds " + std::to_wstring(telvora::maxRecipients + 1) +
+         L" numbers; a message goes to at "
+         L"most " +
+         std::to_wstring(telvora::maxRecipients)},
+    {"one_entry_not_a_number",
+     "+40 700000002; +40 7OO 000 003, +40700000004",
+     {},
+     L"\"+40 7OO 000 003\" in the destination is not a phone number"},
+    {"the_last_entry_too_short", "+40 700000002; 12", {}, L"\"12\" in the destination"},
+    {"a_single_entry_not_a_number", "abc", {}, L"\"abc\" in the destination"},
+    {"blanks_only_between_numbers",
+     "+40 700000002 +40 700000003",
+     {},
+     L"\"+40 700000002 +40 700000003\""},
+    {"a_long_entry_cut",
+     "+40 700000002; " + std::string(200, 'x'),
+     {},
+     L"\"" + std::wstring(30, L'x') + L"...\""},
+    {"empty", "", {}, L"holds no phone number"},
+    {"separators_only", " ;, ", {}, L"holds no phone number"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Typed, Recipients, ::testing::ValuesIn(fields),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
