@@ -13,3 +13,8 @@ inline double now() {
     QueryPerformanceCounter(&t);
     return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
+
+// The same in milliseconds.
+inline double nowMs() {
+    return now() * 1000.0;
+}

@@ -4,6 +4,8 @@
 //   gateway_send_bench COUNT URL [CA]     CA: the file for TELVORA.ini's ca line (https) The status
 //   is read as fast as the bench can, so that
 // what is measured is the library, not a caller's poll interval.
+#include "bench/bench_clock.h"
+#include "bench/chain_library.h"
 #include "client/telvora.h"
 #include "win/procedure.h"
 
@@ -13,35 +15,10 @@
 #include <fstream>
 #include <string>
 
-namespace {
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-double now() {
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     int count = argc > 1 ? std::atoi(argv[1]) : 30;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    auto folder =
-        std::filesystem::path(temp) / ("gateway-bench-" + std::to_string(GetCurrentProcessId()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(TELVORA_DLL_PATH, folder / L"TELVORA.dll",
-                               std::filesystem::copy_options::overwrite_existing);
     std::string url = argc > 2 ? argv[2] : environment("GATEWAY_SENDSMS_URL");
-    std::ofstream(folder / L"TELVORA.ini") << "[gateway]\nurl=" << url << "\n"
-                                           << (argc > 3 ? "ca=" + std::string(argv[3]) + "\n" : "");
-    SetEnvironmentVariableW(L"TELVORA_HOME", (folder / L"store").c_str());
+    auto folder = libraryFolder("gateway-bench", url, argc > 3 ? argv[3] : "");
 
     int failures = 0;
     {
@@ -57,13 +34,13 @@ int main(int argc, char** argv) {
                     pin = environment("GATEWAY_ACCOUNT_PIN");
         for (int i = 0; i < count; ++i) {
             setProxy(proxy.c_str(), user.c_str(), password.c_str());
-            double start = now();
+            double start = nowMs();
             send(own.c_str(), pin.c_str(), "+40700000009", "benchmark message",
                  telvora::SendMessage, nullptr);
             int32_t s;
             while ((s = status()) != 0 && s != -1)
                 Sleep(0);
-            double took = now() - start;
+            double took = nowMs() - start;
             if (s != 0)
                 ++failures;
             std::printf("%.3f\n", took);

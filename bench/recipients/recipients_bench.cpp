@@ -3,6 +3,8 @@
 // prints, for each count of numbers, the median time from TELVORA_Send to status 0 and that
 // time per request (one request a part a number), in milliseconds.
 //   recipients_bench ROUNDS URL [CA]     CA: the file for TELVORA.ini's ca line (https)
+#include "bench/bench_clock.h"
+#include "bench/chain_library.h"
 #include "bench/median.h"
 #include "client/telvora.h"
 #include "telvora/recipients.h"
@@ -17,18 +19,6 @@
 
 namespace {
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-double now() {
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
-}
-
 std::string numbers(size_t n) {
     std::string field;
     for (size_t i = 0; i < n; ++i)
@@ -40,17 +30,8 @@ std::string numbers(size_t n) {
 
 int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    auto folder =
-        std::filesystem::path(temp) / ("recipients-bench-" + std::to_string(GetCurrentProcessId()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(TELVORA_DLL_PATH, folder / L"TELVORA.dll",
-                               std::filesystem::copy_options::overwrite_existing);
     std::string url = argc > 2 ? argv[2] : environment("GATEWAY_SENDSMS_URL");
-    std::ofstream(folder / L"TELVORA.ini") << "[gateway]\nurl=" << url << "\n"
-                                           << (argc > 3 ? "ca=" + std::string(argv[3]) + "\n" : "");
-    SetEnvironmentVariableW(L"TELVORA_HOME", (folder / L"store").c_str());
+    auto folder = libraryFolder("recipients-bench", url, argc > 3 ? argv[3] : "");
 
     // 400 GSM characters: three parts of 153.
     std::string text;
@@ -72,7 +53,7 @@ int main(int argc, char** argv) {
                     pin = environment("GATEWAY_ACCOUNT_PIN");
         auto once = [&](const std::string& destination) {
             setProxy(proxy.c_str(), user.c_str(), password.c_str());
-            double start = now();
+            double start = nowMs();
             send(own.c_str(), pin.c_str(), destination.c_str(), text.c_str(), telvora::SendMessage,
                  nullptr);
             int32_t s;
@@ -80,7 +61,7 @@ int main(int argc, char** argv) {
                 Sleep(0);
             if (s != 0)
                 ++failures;
-            return now() - start;
+            return nowMs() - start;
         };
         once(numbers(1)); // warm-up: the first send loads the sockets and TLS
         std::printf("numbers  requests  median ms  ms a request\n");

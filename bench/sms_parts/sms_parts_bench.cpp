@@ -2,6 +2,8 @@
 // into SMS and convert it for the gateway (telvora::smsText and each part's UTF-8), against
 // the time of a whole send of the same text through the gateway that with-gateway.sh started.
 //   sms_parts_bench [SENDS]
+#include "bench/bench_clock.h"
+#include "bench/chain_library.h"
 #include "bench/median.h"
 #include "client/telvora.h"
 #include "telvora/sms_text.h"
@@ -16,18 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-double now() {
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
-}
 
 // What the library does with a text before it sends it: every part's body.
 size_t splitAndConvert(const std::string& ansi) {
@@ -58,22 +48,13 @@ int main(int argc, char** argv) {
     std::vector<double> split;
     volatile size_t sink = 0;
     for (int batch = 0; batch < 30; ++batch) {
-        double start = now();
+        double start = nowMs();
         for (int i = 0; i < 1000; ++i)
             sink = sink + splitAndConvert(ansi);
-        split.push_back((now() - start) / 1000);
+        split.push_back((nowMs() - start) / 1000);
     }
 
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    auto folder =
-        std::filesystem::path(temp) / ("sms-parts-bench-" + std::to_string(GetCurrentProcessId()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(TELVORA_DLL_PATH, folder / L"TELVORA.dll",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::ofstream(folder / L"TELVORA.ini")
-        << "[gateway]\nurl=" << environment("GATEWAY_SENDSMS_URL") << "\n";
-    SetEnvironmentVariableW(L"TELVORA_HOME", (folder / L"store").c_str());
+    auto folder = libraryFolder("sms-parts-bench", environment("GATEWAY_SENDSMS_URL"));
 
     std::vector<double> send;
     int failures = 0;
@@ -88,7 +69,7 @@ int main(int argc, char** argv) {
                     pin = environment("GATEWAY_ACCOUNT_PIN");
         for (int i = 0; i < sends + 3; ++i) {
             setProxy("", "", "");
-            double start = now();
+            double start = nowMs();
             sendMessage(own.c_str(), pin.c_str(), "+40700000009", ansi.c_str(),
                         telvora::SendMessage, nullptr);
             int32_t s;
@@ -97,7 +78,7 @@ int main(int argc, char** argv) {
             if (s != 0)
                 ++failures;
             if (i >= 3) // the first three warm up
-                send.push_back(now() - start);
+                send.push_back(nowMs() - start);
         }
         Sleep(100); // the last worker goes before the library does
         FreeLibrary(module);
