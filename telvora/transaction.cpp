@@ -20,6 +20,7 @@
 #include "win/unique_handle.h"
 
 #include <new>
+#include <string>
 
 namespace telvora {
 namespace {
@@ -97,7 +98,12 @@ void carryOut(Library& library, std::unique_ptr<Request> request) {
     try {
         ok = run(library, *request, fetched);
     } catch (...) {
-        // Out of memory and the like: the transaction fails, the caller's process goes on.
+        // Out of memory and the like: the transaction fails, the caller's process goes on,
+        // and the about display says so if there is room left to say it.
+        try {
+            library.explainFailure(L"the library ran out of memory");
+        } catch (...) {
+        }
     }
     request.reset(); // wipes the PIN
     library.finish(ok ? Finished : Failed, std::move(fetched));
@@ -120,7 +126,13 @@ void startTransaction(Library& library, std::unique_ptr<Request> request, HMODUL
     }
     win::Handle thread(CreateThread(nullptr, 0, workerThread, job.get(), 0, nullptr));
     if (!thread) {
+        DWORD error = GetLastError();
         FreeLibrary(job->self);
+        try {
+            library.explainFailure(L"the library cannot start the transaction (error " +
+                                   std::to_wstring(error) + L")");
+        } catch (...) {
+        }
         library.finish(Failed);
         return;
     }
