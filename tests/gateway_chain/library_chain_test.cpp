@@ -225,13 +225,13 @@ TEST_F(LibraryChain, APartRefusedEndsTheSendAndTheHistorySaysHowManyWent) {
     ASSERT_EQ(library.transact("+40 700 000 001", "1234", destination, ansiText.c_str()), -1);
     EXPECT_EQ(requests.load(), 2) << gateway.received();
     std::string seen = gateway.received();
-    // Part 1 of 3, then part 2 of 3, each once.
+    // The first SMS of three, then the second, each once.
     size_t first = seen.find("0301\r\n");
     size_t second = seen.find("0302\r\n");
     EXPECT_NE(first, std::string::npos) << seen;
     EXPECT_NE(second, std::string::npos) << seen;
-    EXPECT_EQ(seen.find("0301\r\n", first + 1), std::string::npos) << "part 1 went twice";
-    EXPECT_EQ(seen.find("0303\r\n"), std::string::npos) << "part 3 went after a refusal";
+    EXPECT_EQ(seen.find("0301\r\n", first + 1), std::string::npos) << "the first SMS went twice";
+    EXPECT_EQ(seen.find("0303\r\n"), std::string::npos) << "the third SMS went after a refusal";
     EXPECT_NE(seen.find("X-Kannel-Coding: 2"), std::string::npos);
 
     std::wstring about = telvora_test::aboutOf(library);
