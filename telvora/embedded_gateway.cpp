@@ -11,8 +11,7 @@
 #include "telvora/embedded_gateway.h"
 #include "telvora/history_text.h"
 #include "telvora/phone_number.h"
-#include "telvora/recipients.h"
-#include "telvora/sms_text.h"
+#include "telvora/outgoing.h"
 
 #include <vector>
 
@@ -54,17 +53,10 @@ bool EmbeddedGateway::send(const Message& message, const Proxy&, Stages& stages)
     if (!account)
         return false;
     pace(workMs, stages.enter(Working));
-    Recipients recipients = recipientsOf(message.destination);
-    if (!recipients.problem.empty()) {
-        stages.explain(recipients.problem);
+    auto out = outgoingOf(message, stages);
+    if (!out)
         return false;
-    }
-    SmsText text = smsText(message.text);
-    std::wstring tooLong = text.tooLong();
-    if (!tooLong.empty()) {
-        stages.explain(tooLong);
-        return false;
-    }
+    const SmsText& text = out->text;
     std::string cost = "  [" + std::to_string(text.partCount()) + " SMS]";
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -72,8 +64,8 @@ bool EmbeddedGateway::send(const Message& message, const Proxy&, Stages& stages)
         historyLine(now, Direction::Received, *account, text.utf8()) + cost;
     std::vector<std::string> sent;
     std::vector<HistoryEntry> delivery;
-    sent.reserve(recipients.numbers.size());
-    for (const std::string& to : recipients.numbers) {
+    sent.reserve(out->recipients.numbers.size());
+    for (const std::string& to : out->recipients.numbers) {
         sent.push_back(historyLine(now, Direction::Sent, to, text.utf8()) + cost);
         delivery.push_back({*account, sent.back()});
         delivery.push_back({to, received});

@@ -49,8 +49,7 @@ UINT legacyAnsiCodePage() {
 std::string historyForCaller(std::string_view stored) {
     // The common case, a history of this version: one conversion, or none.
     if (isUtf8(stored))
-        return GetACP() == CP_UTF8 ? std::string(stored)
-                                   : win::ansiFromUtf16(win::utf16FromUtf8(stored));
+        return GetACP() == CP_UTF8 ? std::string(stored) : win::ansiFromUtf8(stored);
     std::wstring wide;
     wide.reserve(stored.size());
     for (size_t begin = 0; begin <= stored.size();) {

@@ -37,9 +37,8 @@
 #include "telvora/history_text.h"
 #include "telvora/http_post.h"
 #include "telvora/phone_number.h"
-#include "telvora/recipients.h"
+#include "telvora/outgoing.h"
 #include "telvora/secret.h"
-#include "telvora/sms_text.h"
 #include "win/text.h"
 
 #include <algorithm>
@@ -146,22 +145,17 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
         stages.explain(L"the own number is not a phone number");
         return false;
     }
-    // Every number is checked before the first request: a bad one sends nothing.
-    Recipients recipients = recipientsOf(message.destination);
-    if (!recipients.problem.empty()) {
-        stages.explain(recipients.problem);
+    // Every number and the text's length are checked before the first request: a bad one
+    // sends nothing.
+    auto out = outgoingOf(message, stages);
+    if (!out)
         return false;
-    }
     if (!isHeaderSafe(message.pin)) {
         stages.explain(L"the PIN holds characters that cannot be sent");
         return false;
     }
-    SmsText text = smsText(message.text);
-    std::wstring tooLong = text.tooLong();
-    if (!tooLong.empty()) {
-        stages.explain(tooLong);
-        return false;
-    }
+    const Recipients& recipients = out->recipients;
+    const SmsText& text = out->text;
     const size_t count = text.partCount();
     const unsigned reference = nextReference();
     std::string account = "X-Kannel-Username: " + *own + "\r\nX-Kannel-Password: " + message.pin +
