@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 using namespace chain;
@@ -52,6 +53,36 @@ std::vector<HWND> editsOf(HWND window) {
             edits.push_back(child);
     return edits;
 }
+
+// A program started as the user starts it, in a scratch folder of its own beside TELVORA.dll
+// (its history in the folder's store), its main window up. With a url, TELVORA.ini names that
+// gateway; prepare may put files into the folder first. edits: own number, PIN, destination,
+// text.
+struct Running {
+    Scratch scratch;
+    std::unique_ptr<Process> process;
+    HWND main = nullptr;
+    std::vector<HWND> edits;
+
+    Running(const Program& program, const std::wstring& label, const std::string& url,
+            const std::function<void(Scratch&)>& prepare = {})
+        : scratch(L"ProgramChain-" + label + L"-" + widened(program.name)) {
+        std::wstring exe = scratch.copy(program.path);
+        scratch.copy(TELVORA_PATH, L"TELVORA.dll");
+        if (!url.empty())
+            std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")), std::ios::binary)
+                << "[gateway]\r\nurl=" << url << "\r\n";
+        if (prepare)
+            prepare(scratch);
+        process = std::make_unique<Process>(exe, scratch.path(), L"",
+                                            Environment{{L"TELVORA_HOME", scratch.file(L"store")}});
+        main = process->waitForWindow(
+            [&](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, program.caption); });
+        if (main && process->waitForInputIdle())
+            edits = editsOf(main);
+    }
+    bool ready() const { return edits.size() == 4; }
+};
 
 // The status line's final text once Send is usable again; empty at the deadline.
 std::wstring finalStatus(HWND main, const Program& program) {
@@ -160,19 +191,10 @@ TEST(ProgramChain, BothProgramsSendToAListOfNumbers) {
     };
     for (const Program* program : {&smsdesk, &compact}) {
         SCOPED_TRACE(program->name);
-        Scratch scratch(L"ProgramChain-list-" + widened(program->name));
-        std::wstring exe = scratch.copy(program->path);
-        scratch.copy(TELVORA_PATH, L"TELVORA.dll");
-        std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")), std::ios::binary)
-            << "[gateway]\r\nurl=" << s.sendsmsUrl << "\r\n";
-        auto process = std::make_unique<Process>(
-            exe, scratch.path(), L"", Environment{{L"TELVORA_HOME", scratch.file(L"store")}});
-        HWND main = process->waitForWindow(
-            [&](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, program->caption); });
-        ASSERT_TRUE(main);
-        ASSERT_TRUE(process->waitForInputIdle());
-        std::vector<HWND> edits = editsOf(main); // own number, PIN, destination, text
-        ASSERT_EQ(edits.size(), 4u);
+        Running run(*program, L"list", s.sendsmsUrl);
+        ASSERT_TRUE(run.ready());
+        HWND main = run.main;
+        const std::vector<HWND>& edits = run.edits;
         setText(edits[0], widened(s.accountUser));
         setText(edits[1], widened(s.accountPin));
         for (const Case& c : cases) {
@@ -193,7 +215,7 @@ TEST(ProgramChain, BothProgramsSendToAListOfNumbers) {
             EXPECT_EQ(to, c.recipients);
         }
         close(main);
-        EXPECT_EQ(process->waitForExit(), 0u);
+        EXPECT_EQ(run.process->waitForExit(), 0u);
     }
 }
 
@@ -238,19 +260,10 @@ TEST(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
     };
     for (const Program* program : {&smsdesk, &compact}) {
         SCOPED_TRACE(program->name);
-        Scratch scratch(L"ProgramChain-languages-" + widened(program->name));
-        std::wstring exe = scratch.copy(program->path);
-        scratch.copy(TELVORA_PATH, L"TELVORA.dll");
-        std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")), std::ios::binary)
-            << "[gateway]\r\nurl=" << s.sendsmsUrl << "\r\n";
-        auto process = std::make_unique<Process>(
-            exe, scratch.path(), L"", Environment{{L"TELVORA_HOME", scratch.file(L"store")}});
-        HWND main = process->waitForWindow(
-            [&](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, program->caption); });
-        ASSERT_TRUE(main);
-        ASSERT_TRUE(process->waitForInputIdle());
-        std::vector<HWND> edits = editsOf(main); // own number, PIN, destination, text
-        ASSERT_EQ(edits.size(), 4u);
+        Running run(*program, L"languages", s.sendsmsUrl);
+        ASSERT_TRUE(run.ready());
+        HWND main = run.main;
+        const std::vector<HWND>& edits = run.edits;
         setText(edits[0], widened(s.accountUser));
         setText(edits[1], widened(s.accountPin));
         setText(edits[2], L"+40 700 000 003");
@@ -264,7 +277,7 @@ TEST(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
             setText(edits[3], t.text);
             press(findChild(main, L"Button", L"Send"));
             EXPECT_EQ(finalStatus(main, *program), program->success);
-            EXPECT_FALSE(process->messageBox());
+            EXPECT_FALSE(run.process->messageBox());
             auto arrived = receivedSince(before);
             ASSERT_EQ(arrived.size(), 1u);
             EXPECT_EQ(arrived[0], (Delivered{s.accountUser, "+40700000003", t.text}))
@@ -293,7 +306,7 @@ TEST(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
         ASSERT_TRUE(
             waitUntil([&] { return IsWindowEnabled(findChild(main, L"Button", L"Send")); }));
         close(main);
-        EXPECT_EQ(process->waitForExit(), 0u);
+        EXPECT_EQ(run.process->waitForExit(), 0u);
     }
 }
 
@@ -307,22 +320,16 @@ TEST(ProgramChain, AHistoryOfEarlierVersionsAndThisOneShowsRight) {
     const std::wstring now = L"caf\u00e9 5 \u20ac, \u0219i \u021bar\u0103 \U0001F600";
     for (const Program* program : {&smsdesk, &compact}) {
         SCOPED_TRACE(program->name);
-        Scratch scratch(L"ProgramChain-history-" + widened(program->name));
-        std::wstring exe = scratch.copy(program->path);
-        scratch.copy(TELVORA_PATH, L"TELVORA.dll");
-        std::filesystem::create_directories(std::filesystem::path(scratch.file(L"store")));
-        std::ofstream(std::filesystem::path(scratch.file(L"store\\history-40700000001.txt")),
-                      std::ios::binary)
-            << legacy << "\r\n"
-            << "2024-05-06 07:08:09, to +40700000003, " << utf8(now) << "  [1 SMS]\r\n";
-        auto process = std::make_unique<Process>(
-            exe, scratch.path(), L"", Environment{{L"TELVORA_HOME", scratch.file(L"store")}});
-        HWND main = process->waitForWindow(
-            [&](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, program->caption); });
-        ASSERT_TRUE(main);
-        ASSERT_TRUE(process->waitForInputIdle());
-        std::vector<HWND> edits = editsOf(main);
-        ASSERT_EQ(edits.size(), 4u);
+        Running run(*program, L"history", "", [&](Scratch& scratch) {
+            std::filesystem::create_directories(std::filesystem::path(scratch.file(L"store")));
+            std::ofstream(std::filesystem::path(scratch.file(L"store\\history-40700000001.txt")),
+                          std::ios::binary)
+                << legacy << "\r\n"
+                << "2024-05-06 07:08:09, to +40700000003, " << utf8(now) << "  [1 SMS]\r\n";
+        });
+        ASSERT_TRUE(run.ready());
+        HWND main = run.main;
+        const std::vector<HWND>& edits = run.edits;
         setText(edits[0], L"40700000001");
         setText(edits[1], L"1234");
         setText(edits[3], L"");
@@ -340,7 +347,7 @@ TEST(ProgramChain, AHistoryOfEarlierVersionsAndThisOneShowsRight) {
         ASSERT_TRUE(
             waitUntil([&] { return IsWindowEnabled(findChild(main, L"Button", L"Send")); }));
         close(main);
-        EXPECT_EQ(process->waitForExit(), 0u);
+        EXPECT_EQ(run.process->waitForExit(), 0u);
     }
 }
 
