@@ -5,6 +5,7 @@
 #include "tests/gateway_chain/chain.h"
 #include "tests/gateway_chain/peers.h"
 #include "tests/telvora/harness.h"
+#include "tests/support/number_list.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +23,6 @@ std::wstring threeParts() {
         text += L"part " + std::to_wstring(i) + L" of a message to several; ";
     text.resize(400);
     return text;
-}
-
-// n distinct numbers as a user might type them, "; " between them.
-std::string numbers(size_t n) {
-    std::string field;
-    for (size_t i = 0; i < n; ++i)
-        field.append(i ? "; " : "").append("+40 700 000 1").append(std::to_string(10 + i));
-    return field;
-}
-
-std::vector<std::string> normalized(size_t n) {
-    std::vector<std::string> list;
-    for (size_t i = 0; i < n; ++i)
-        list.push_back(std::string("+407000001").append(std::to_string(10 + i)));
-    return list;
 }
 
 std::vector<std::string> sorted(std::vector<std::string> list) {
@@ -75,14 +61,15 @@ TEST_F(RecipientsChain, EachNumberGetsTheWholeTextOnceOrNoneGetsIt) {
          {"+40700000002"},
          L""},
         {"as many numbers as one message may go to, three parts each",
-         numbers(telvora::maxRecipients), threeParts(), normalized(telvora::maxRecipients), L""},
+         numberlist::typed(telvora::maxRecipients), threeParts(),
+         numberlist::normalized(telvora::maxRecipients), L""},
         {"one entry that is not a number",
          "+40 700 000 002; +40 7OO 000 003; +40700000004",
          L"never sent",
          {},
          L"\"+40 7OO 000 003\" in the destination is not a phone number"},
         {"one number more than one message may go to",
-         numbers(telvora::maxRecipients + 1),
+         numberlist::typed(telvora::maxRecipients + 1),
          L"never sent",
          {},
          L"holds " + std::to_wstring(telvora::maxRecipients + 1) +

@@ -1,5 +1,6 @@
 // The destination field as a list of numbers.
 #include "telvora/recipients.h"
+#include "tests/support/number_list.h"
 
 #include <gtest/gtest.h>
 
@@ -34,20 +35,6 @@ TEST_P(Recipients, AreTheNumbersEachOnceOrWhyNot) {
     }
 }
 
-// n distinct numbers, separated by "; ".
-std::string numbers(size_t n) {
-    std::string field;
-    for (size_t i = 0; i < n; ++i)
-        field.append(i ? "; " : "").append("+40 700 000 1").append(std::to_string(10 + i));
-    return field;
-}
-std::vector<std::string> normalized(size_t n) {
-    std::vector<std::string> list;
-    for (size_t i = 0; i < n; ++i)
-        list.push_back(std::string("+407000001").append(std::to_string(10 + i)));
-    return list;
-}
-
 const Field fields[] = {
     {"one_number_as_before", "+40 721123456", {"+40721123456"}, L""},
     {"semicolons", "+40 700000002; +40 700000003", {"+40700000002", "+40700000003"}, L""},
@@ -63,12 +50,12 @@ const Field fields[] = {
      {"+40700000002"},
      L""},
     {"order_of_first_appearance", "333; 111; 333; 222", {"333", "111", "222"}, L""},
-    {"as_many_as_allowed", numbers(telvora::maxRecipients), normalized(telvora::maxRecipients),
-     L""},
-    {"duplicates_do_not_count", numbers(telvora::maxRecipients) + "; +40700000110",
-     normalized(telvora::maxRecipients), L""},
+    {"as_many_as_allowed", numberlist::typed(telvora::maxRecipients),
+     numberlist::normalized(telvora::maxRecipients), L""},
+    {"duplicates_do_not_count", numberlist::typed(telvora::maxRecipients) + "; +40700000110",
+     numberlist::normalized(telvora::maxRecipients), L""},
     {"one_more_than_allowed",
-     numbers(telvora::maxRecipients + 1),
+     numberlist::typed(telvora::maxRecipients + 1),
      {},
      L"holds " + std::to_wstring(telvora::maxRecipients + 1) +
          L" numbers; a message goes to at "
