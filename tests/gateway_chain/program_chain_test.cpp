@@ -84,6 +84,14 @@ struct Running {
     bool ready() const { return edits.size() == 4; }
 };
 
+// Presses Send and returns once its handler has run: the buttons are locked by then, so the
+// status line's text of the send before cannot pass for this one's end. (A posted click may
+// still be waiting in the queue when finalStatus first looks.)
+void pressSend(HWND main) {
+    SendMessageTimeoutW(findChild(main, L"Button", L"Send"), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000,
+                        nullptr);
+}
+
 // The status line's final text once Send is usable again; empty at the deadline.
 std::wstring finalStatus(HWND main, const Program& program) {
     std::wstring shown;
@@ -155,7 +163,7 @@ TEST(ProgramChain, TheProgramsSendThroughTheRealChain) {
             ASSERT_TRUE(waitUntil([&] { return !IsWindowVisible(proxy); }));
         }
 
-        press(findChild(main, L"Button", L"Send"));
+        pressSend(main);
         EXPECT_EQ(finalStatus(main, c.program), c.delivered ? c.program.success : c.program.error);
         auto arrived = receivedSince(before);
         if (c.delivered) {
@@ -203,7 +211,7 @@ TEST(ProgramChain, BothProgramsSendToAListOfNumbers) {
             setText(edits[2], c.destination);
             setText(edits[3], message);
             size_t before = received().size();
-            press(findChild(main, L"Button", L"Send"));
+            pressSend(main);
             EXPECT_EQ(finalStatus(main, *program),
                       c.recipients.empty() ? program->error : program->success);
             std::vector<std::string> to;
@@ -275,7 +283,7 @@ TEST(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
             SCOPED_TRACE(t.what);
             size_t before = received().size();
             setText(edits[3], t.text);
-            press(findChild(main, L"Button", L"Send"));
+            pressSend(main);
             EXPECT_EQ(finalStatus(main, *program), program->success);
             EXPECT_FALSE(run.process->messageBox());
             auto arrived = receivedSince(before);
