@@ -41,9 +41,14 @@ struct Case {
     bool https = false; // smsbox behind stunnel, its CA named by TELVORA.ini
 };
 
-void setText(HWND edit, const std::wstring& text) {
-    SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                        SMTO_ABORTIFHUNG, 5000, nullptr);
+// Types into a field as a paste does; false when the program did not take the text. (A program
+// busy under a loaded 32-bit emulator can look hung to SMTO_ABORTIFHUNG, and a text silently
+// left out would send the case before's text again.)
+[[nodiscard]] bool setText(HWND edit, const std::wstring& text) {
+    DWORD_PTR taken = FALSE;
+    return SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                               SMTO_NORMAL, 30000, &taken) &&
+           taken == TRUE;
 }
 
 std::vector<HWND> editsOf(HWND window) {
@@ -85,11 +90,17 @@ struct Running {
 };
 
 // Presses Send and returns once its handler has run: the buttons are locked by then, so the
-// status line's text of the send before cannot pass for this one's end. (A posted click may
-// still be waiting in the queue when finalStatus first looks.)
-void pressSend(HWND main) {
-    SendMessageTimeoutW(findChild(main, L"Button", L"Send"), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000,
-                        nullptr);
+// status line's text of the send before cannot pass for this one's end. The press goes as the
+// button's own click notice to its window, so that nothing of the emulated mouse (capture,
+// focus) can let it go. False when Send was not there to press or the press was not taken.
+[[nodiscard]] bool pressSend(HWND main) {
+    HWND send = findChild(main, L"Button", L"Send");
+    if (!send || !IsWindowEnabled(send))
+        return false;
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutW(GetParent(send), WM_COMMAND,
+                               MAKEWPARAM(GetDlgCtrlID(send), BN_CLICKED),
+                               reinterpret_cast<LPARAM>(send), SMTO_NORMAL, 30000, &ignored) != 0;
 }
 
 // The status line's final text once Send is usable again; empty at the deadline.
@@ -144,10 +155,10 @@ TEST(ProgramChain, TheProgramsSendThroughTheRealChain) {
         ASSERT_TRUE(process->waitForInputIdle());
         std::vector<HWND> edits = editsOf(main); // own number, PIN, destination, text
         ASSERT_EQ(edits.size(), 4u);
-        setText(edits[0], widened(s.accountUser));
-        setText(edits[1], widened(c.rightPin ? s.accountPin : "60606060"));
-        setText(edits[2], L"+40 700 000 003");
-        setText(edits[3], c.text);
+        ASSERT_TRUE(setText(edits[0], widened(s.accountUser)));
+        ASSERT_TRUE(setText(edits[1], widened(c.rightPin ? s.accountPin : "60606060")));
+        ASSERT_TRUE(setText(edits[2], L"+40 700 000 003"));
+        ASSERT_TRUE(setText(edits[3], c.text));
         if (c.throughProxy) {
             // As the user does: Proxy Settings, the three fields, OK.
             press(findChild(main, L"Button", L"Proxy Settings"));
@@ -156,14 +167,14 @@ TEST(ProgramChain, TheProgramsSendThroughTheRealChain) {
             ASSERT_TRUE(proxy);
             std::vector<HWND> fields = editsOf(proxy); // server, user, password
             ASSERT_EQ(fields.size(), 3u);
-            setText(fields[0], widened(s.proxy));
-            setText(fields[1], widened(s.proxyUser));
-            setText(fields[2], widened(s.proxyPassword));
+            ASSERT_TRUE(setText(fields[0], widened(s.proxy)));
+            ASSERT_TRUE(setText(fields[1], widened(s.proxyUser)));
+            ASSERT_TRUE(setText(fields[2], widened(s.proxyPassword)));
             press(findChild(proxy, L"Button", L"OK"));
             ASSERT_TRUE(waitUntil([&] { return !IsWindowVisible(proxy); }));
         }
 
-        pressSend(main);
+        ASSERT_TRUE(pressSend(main));
         EXPECT_EQ(finalStatus(main, c.program), c.delivered ? c.program.success : c.program.error);
         auto arrived = receivedSince(before);
         if (c.delivered) {
@@ -203,15 +214,15 @@ TEST(ProgramChain, BothProgramsSendToAListOfNumbers) {
         ASSERT_TRUE(run.ready());
         HWND main = run.main;
         const std::vector<HWND>& edits = run.edits;
-        setText(edits[0], widened(s.accountUser));
-        setText(edits[1], widened(s.accountPin));
+        ASSERT_TRUE(setText(edits[0], widened(s.accountUser)));
+        ASSERT_TRUE(setText(edits[1], widened(s.accountPin)));
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             const std::wstring message = L"to a list, " + widened(c.what);
-            setText(edits[2], c.destination);
-            setText(edits[3], message);
+            ASSERT_TRUE(setText(edits[2], c.destination));
+            ASSERT_TRUE(setText(edits[3], message));
             size_t before = received().size();
-            pressSend(main);
+            ASSERT_TRUE(pressSend(main));
             EXPECT_EQ(finalStatus(main, *program),
                       c.recipients.empty() ? program->error : program->success);
             std::vector<std::string> to;
@@ -272,9 +283,9 @@ TEST(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
         ASSERT_TRUE(run.ready());
         HWND main = run.main;
         const std::vector<HWND>& edits = run.edits;
-        setText(edits[0], widened(s.accountUser));
-        setText(edits[1], widened(s.accountPin));
-        setText(edits[2], L"+40 700 000 003");
+        ASSERT_TRUE(setText(edits[0], widened(s.accountUser)));
+        ASSERT_TRUE(setText(edits[1], widened(s.accountPin)));
+        ASSERT_TRUE(setText(edits[2], L"+40 700 000 003"));
 
         std::vector<const Text*> sent;
         for (const Text& t : texts) {
@@ -282,8 +293,8 @@ TEST(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
                 continue;
             SCOPED_TRACE(t.what);
             size_t before = received().size();
-            setText(edits[3], t.text);
-            pressSend(main);
+            ASSERT_TRUE(setText(edits[3], t.text));
+            ASSERT_TRUE(pressSend(main));
             EXPECT_EQ(finalStatus(main, *program), program->success);
             EXPECT_FALSE(run.process->messageBox());
             auto arrived = receivedSince(before);
@@ -294,7 +305,7 @@ TEST(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
         }
 
         // Get History puts the history into the message field.
-        setText(edits[3], L"");
+        ASSERT_TRUE(setText(edits[3], L""));
         press(findChild(main, L"Button", L"Get History"));
         std::wstring history;
         EXPECT_TRUE(waitUntil(
@@ -338,9 +349,9 @@ TEST(ProgramChain, AHistoryOfEarlierVersionsAndThisOneShowsRight) {
         ASSERT_TRUE(run.ready());
         HWND main = run.main;
         const std::vector<HWND>& edits = run.edits;
-        setText(edits[0], L"40700000001");
-        setText(edits[1], L"1234");
-        setText(edits[3], L"");
+        ASSERT_TRUE(setText(edits[0], L"40700000001"));
+        ASSERT_TRUE(setText(edits[1], L"1234"));
+        ASSERT_TRUE(setText(edits[3], L""));
         press(findChild(main, L"Button", L"Get History"));
         std::wstring history;
         EXPECT_TRUE(waitUntil(
