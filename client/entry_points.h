@@ -1,7 +1,7 @@
 // The gateway library's six entry points as a table, and looking them up by name.
 #pragma once
 
-#include "client/telvora.h"
+#include "api/telvora.h"
 #include "win/procedure.h"
 
 namespace client {

@@ -5,8 +5,8 @@
 // they go out: a misspelt "url", "[gatway]", a url above the section. Problems name the
 // line, so that the about display can say exactly what to fix.
 #include "telvora/configuration.h"
-#include "telvora/certificate_check.h"
-#include "telvora/url.h"
+#include "telvora/http/certificate_check.h"
+#include "telvora/http/url.h"
 #include "win/text.h"
 #include "win/unique_handle.h"
 

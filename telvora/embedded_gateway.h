@@ -2,7 +2,7 @@
 #pragma once
 
 #include "telvora/gateway.h"
-#include "telvora/history_store.h"
+#include "telvora/store/history_store.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 // when TELVORA.ini names it (see gateway.cpp).
 #pragma once
 
-#include "telvora/history_backlog.h"
+#include "telvora/store/history_backlog.h"
 #include "telvora/proxy.h"
 #include "telvora/stages.h"
 

@@ -34,8 +34,8 @@
 // The gateway keeps no history that it hands out, so a fetch reads the library's own store,
 // which holds every message that a gateway of ours accepted (in UTF-8, history_text.h).
 #include "telvora/http_gateway.h"
-#include "telvora/history_text.h"
-#include "telvora/http_post.h"
+#include "telvora/store/history_text.h"
+#include "telvora/http/http_post.h"
 #include "telvora/phone_number.h"
 #include "telvora/outgoing.h"
 #include "telvora/secret.h"

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "telvora/gateway.h"
-#include "telvora/history_backlog.h"
-#include "telvora/history_store.h"
+#include "telvora/store/history_backlog.h"
+#include "telvora/store/history_store.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 // the next transaction, and the last fetched history. One per loaded library.
 #pragma once
 
-#include "client/telvora.h"
-#include "telvora/history_backlog.h"
+#include "api/telvora.h"
+#include "telvora/store/history_backlog.h"
 
 #include <windows.h>
 

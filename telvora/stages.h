@@ -3,7 +3,7 @@
 // failed, which the about display shows.
 #pragma once
 
-#include "client/telvora.h"
+#include "api/telvora.h"
 #include "telvora/progress.h"
 
 #include <windows.h>

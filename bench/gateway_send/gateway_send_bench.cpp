@@ -6,7 +6,7 @@
 // what is measured is the library, not a caller's poll interval.
 #include "bench/bench_clock.h"
 #include "bench/chain_library.h"
-#include "client/telvora.h"
+#include "api/telvora.h"
 #include "win/procedure.h"
 
 #include <cstdio>

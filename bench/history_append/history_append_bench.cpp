@@ -11,7 +11,7 @@
 // build/<dir>/bench/history_append/history_append_bench.exe
 #include "bench/bench_clock.h"
 #include "bench/median.h"
-#include "telvora/history_store.h"
+#include "telvora/store/history_store.h"
 
 #include <shlobj.h>
 

@@ -8,7 +8,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/median.h"
-#include "telvora/history_store.h"
+#include "telvora/store/history_store.h"
 #include "tests/fake/fake_control.h"
 
 #include <windows.h>

@@ -6,7 +6,7 @@
 #include "bench/bench_clock.h"
 #include "bench/chain_library.h"
 #include "bench/median.h"
-#include "client/telvora.h"
+#include "api/telvora.h"
 #include "telvora/recipients.h"
 #include "win/procedure.h"
 

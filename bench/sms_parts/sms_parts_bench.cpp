@@ -5,7 +5,7 @@
 #include "bench/bench_clock.h"
 #include "bench/chain_library.h"
 #include "bench/median.h"
-#include "client/telvora.h"
+#include "api/telvora.h"
 #include "telvora/sms_text.h"
 #include "win/procedure.h"
 #include "win/text.h"

@@ -10,8 +10,8 @@
 #include "bench/bench_clock.h"
 #include "bench/median.h"
 #include "win/procedure.h"
-#include "client/telvora.h"
-#include "telvora/history_store.h"
+#include "api/telvora.h"
+#include "telvora/store/history_store.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
-// The six entry points (ordinals in client/telvora.def). They only hand over to the parts of
+// The six entry points (ordinals in api/telvora.def). They only hand over to the parts of
 // the library; no exception leaves them, since the caller's code cannot catch ours.
-#include "client/telvora.h"
-#include "telvora/about.h"
+#include "api/telvora.h"
+#include "telvora/about/about.h"
 #include "telvora/dll/this_library.h"
 #include "telvora/transaction.h"
 

@@ -1,6 +1,6 @@
 // smsdesk and smsdesk-compact fetching, through our library, a history as long as the library
 // hands out: the window goes on answering while the history is fetched and shown.
-#include "telvora/history_store.h"
+#include "telvora/store/history_store.h"
 #include "tests/driver/driver.h"
 #include "tests/support/process_test.h"
 

@@ -6,7 +6,7 @@
 //   FAKE_TELVORA_HISTORY   the history text TELVORA_GETHistoryLength/GETHistory hand out
 //   FAKE_TELVORA_LOG       a file that gets one line per call: the name, then each argument
 //                          ('|'-separated; texts hex-encoded, numbers in decimal)
-#include "client/telvora.h"
+#include "api/telvora.h"
 #include "tests/fake/fake_control.h"
 
 #include <atomic>

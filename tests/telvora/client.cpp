@@ -12,7 +12,7 @@
 //   telvora_client hold-turn FILE HELD RELEASE      takes a writer's turn on a history file,
 //                                                   sets the event HELD, and keeps the turn
 //                                                   until the event RELEASE (60 s at most)
-#include "telvora/writer_turn.h"
+#include "telvora/store/writer_turn.h"
 #include "tests/telvora/harness.h"
 
 #include <cstdlib>

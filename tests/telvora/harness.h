@@ -3,7 +3,7 @@
 #pragma once
 
 #include "client/entry_points.h"
-#include "client/telvora.h"
+#include "api/telvora.h"
 
 #include <commctrl.h>
 #include <filesystem>

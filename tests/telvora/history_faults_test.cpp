@@ -4,7 +4,7 @@
 // within the transaction's time).
 #include <winsock2.h>
 
-#include "telvora/history_store.h"
+#include "telvora/store/history_store.h"
 #include "tests/gateway_chain/peers.h"
 #include "tests/telvora/harness.h"
 

@@ -1,6 +1,6 @@
 // The history store on its own: where it lives, which file names an account can produce, the
 // order and form of a fetched history, and two writers at once.
-#include "telvora/history_store.h"
+#include "telvora/store/history_store.h"
 #include "tests/telvora/harness.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // names, and the gateway that a configuration chooses.
 #include "telvora/configuration.h"
 #include "telvora/gateway.h"
-#include "telvora/history_backlog.h"
+#include "telvora/store/history_backlog.h"
 
 #include <windows.h>
 #include <wincrypt.h>

@@ -1,4 +1,4 @@
-// The about dialog's template (resources/telvora_about.rc) and its controls, as about.cpp and
+// The about dialog's template (telvora/about/telvora_about.rc) and its controls, as about.cpp and
 // the template both name them.
 #pragma once
 

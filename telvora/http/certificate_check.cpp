@@ -8,7 +8,7 @@
 // root is compared here instead, which works the same everywhere. Every other error of the
 // chain stands, a signature that does not verify above all. The host name is checked by the
 // system's SSL policy.
-#include "telvora/certificate_check.h"
+#include "telvora/http/certificate_check.h"
 #include "win/unique_handle.h"
 
 #include <cstring>

@@ -9,8 +9,8 @@
 // and laid out again when it is moved to a monitor of another DPI; the template's own dialog
 // units and the dialog manager's scaling are not used. The paragraphs that have nothing to say
 // are removed, and the dialog is as high as what it shows.
-#include "telvora/about.h"
-#include "telvora/about_ids.h"
+#include "telvora/about/about.h"
+#include "telvora/about/about_ids.h"
 #include "telvora/gateway.h"
 #include "telvora/library.h"
 #include "win/procedure.h"

@@ -1,4 +1,4 @@
-#include "telvora/history_text.h"
+#include "telvora/store/history_text.h"
 
 #include "win/text.h"
 

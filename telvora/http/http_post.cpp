@@ -17,10 +17,10 @@
 // proxy's tunnel, the TLS handshake) has connectMs to stand. Redirects are not followed: the
 // credentials in the headers go to the configured address only.
 #define SECURITY_WIN32
-#include "telvora/http_post.h"
-#include "telvora/certificate_check.h"
-#include "telvora/curl_setup.h"
-#include "telvora/url.h"
+#include "telvora/http/http_post.h"
+#include "telvora/http/certificate_check.h"
+#include "telvora/http/curl_setup.h"
+#include "telvora/http/url.h"
 #include "telvora/secret.h"
 #include "win/text.h"
 

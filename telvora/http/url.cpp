@@ -1,4 +1,4 @@
-#include "telvora/url.h"
+#include "telvora/http/url.h"
 
 #include <curl/curl.h>
 

@@ -4,7 +4,7 @@
 //
 // curl_global_init is not safe to call from two threads at once, nor from DllMain (it loads
 // system libraries); it runs once, on the first transaction's worker thread.
-#include "telvora/curl_setup.h"
+#include "telvora/http/curl_setup.h"
 
 #include <windows.h>
 #include <curl/curl.h>

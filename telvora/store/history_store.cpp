@@ -13,8 +13,8 @@
 // they never wait for a writer: a line without its CR LF is taken as still being written (or
 // as a fragment) and left out.
 // Texts are kept as the gateways hand them over: UTF-8 (see history_text.h).
-#include "telvora/history_store.h"
-#include "telvora/writer_turn.h"
+#include "telvora/store/history_store.h"
+#include "telvora/store/writer_turn.h"
 #include "win/procedure.h"
 #include "win/unique_handle.h"
 

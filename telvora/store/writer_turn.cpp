@@ -5,7 +5,7 @@
 // The wait has a bound: a writer that hangs while holding the turn (or a program that holds
 // it on purpose) must not keep a transaction at "sending" for ever. The lock is tried every few
 // milliseconds rather than waited for, since a blocking LockFileEx cannot be given a time-out.
-#include "telvora/writer_turn.h"
+#include "telvora/store/writer_turn.h"
 
 namespace telvora {
 namespace {

@@ -2,7 +2,7 @@
 // transaction (before anything else is read or written, so a fetch shows what it held) and when
 // the library is unloaded or its process ends (dllmain.cpp). What cannot be written even then
 // is lost; the about display has said so meanwhile.
-#include "telvora/history_backlog.h"
+#include "telvora/store/history_backlog.h"
 #include "win/srw_guard.h"
 #include "win/system_message.h"
 

@@ -3,7 +3,7 @@
 // history for good.
 #pragma once
 
-#include "telvora/history_store.h"
+#include "telvora/store/history_store.h"
 
 #include <windows.h>
 #include <deque>
