@@ -6,7 +6,7 @@
 //   client_first_call smsdesk-compact: each entry point bound at its own first call.
 #pragma once
 
-#include "client/library.h"
+#include "client/library_calls.h"
 
 namespace client {
 
@@ -15,6 +15,6 @@ namespace client {
 void bind();
 
 // The program-wide library.
-Library& library();
+LibraryCalls& libraryCalls();
 
 } // namespace client

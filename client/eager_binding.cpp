@@ -2,8 +2,8 @@
 
 namespace client {
 
-Library& library() {
-    static Library bound{EntryPoints{}};
+LibraryCalls& libraryCalls() {
+    static LibraryCalls bound{EntryPoints{}};
     return bound;
 }
 
@@ -14,7 +14,7 @@ void bind() {
         MessageBoxA(nullptr, "Can't load TELVORA library", "Error", MB_ICONERROR | MB_OK);
         return;
     }
-    library() = Library(lookUpEntryPoints(module));
+    libraryCalls() = LibraryCalls(lookUpEntryPoints(module));
 }
 
 } // namespace client

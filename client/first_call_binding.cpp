@@ -5,8 +5,8 @@ namespace client {
 // Nothing is bound at start-up.
 void bind() {}
 
-Library& library() {
-    static Library firstCall = Library::boundAtFirstCall(L"TELVORA.dll");
+LibraryCalls& libraryCalls() {
+    static LibraryCalls firstCall = LibraryCalls::boundAtFirstCall(L"TELVORA.dll");
     return firstCall;
 }
 

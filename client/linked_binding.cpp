@@ -5,8 +5,8 @@ namespace client {
 // The system loader resolved these by ordinal before any of our code ran.
 void bind() {}
 
-Library& library() {
-    static Library linked{EntryPoints{
+LibraryCalls& libraryCalls() {
+    static LibraryCalls linked{EntryPoints{
         .getHistory = TELVORA_GETHistory,
         .getHistoryLength = TELVORA_GETHistoryLength,
         .getSendStat = TELVORA_GETSendStat,

@@ -9,7 +9,7 @@
 namespace client {
 
 TransactionPoller::TransactionPoller(const PollTable& table, TransactionWindow window,
-                                     Library& library, HistoryBuffer& history,
+                                     LibraryCalls& library, HistoryBuffer& history,
                                      std::function<void(const std::wstring&)> showMessage)
     : table_(table), window_(std::move(window)), library_(library), history_(history),
       showMessage_(std::move(showMessage)) {}

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "client/history_buffer.h"
-#include "client/library.h"
+#include "client/library_calls.h"
 #include "ui/control.h"
 #include "ui/label.h"
 #include "ui/progress_bar.h"
@@ -67,7 +67,7 @@ struct TransactionWindow {
 class TransactionPoller {
   public:
     // showMessage tells the user why a command did nothing; the program goes on.
-    TransactionPoller(const PollTable& table, TransactionWindow window, Library& library,
+    TransactionPoller(const PollTable& table, TransactionWindow window, LibraryCalls& library,
                       HistoryBuffer& history, std::function<void(const std::wstring&)> showMessage);
 
     // Send (request kind 0, the send poll) or Get History (1, the history poll).
@@ -84,7 +84,7 @@ class TransactionPoller {
 
     const PollTable& table_;
     TransactionWindow window_;
-    Library& library_;
+    LibraryCalls& library_;
     HistoryBuffer& history_;
     std::function<void(const std::wstring&)> showMessage_;
 };

@@ -93,7 +93,7 @@ TForm1::TForm1()
             .sendPoll = TimerInfo,
             .historyPoll = TimerHistory,
         },
-        client::library(), TELVORA::historyBuffer(), showError);
+        client::libraryCalls(), TELVORA::historyBuffer(), showError);
 }
 
 void TForm1::CmdProxy_Click() {

@@ -8,29 +8,29 @@ void TELVORA_Send(std::wstring_view ownNumber, std::wstring_view pin, std::wstri
                   std::wstring_view text, int32_t requestKind, int32_t progressBar) {
     // The handle travels as a 32-bit integer; window handles are sign-extended to 64 bits.
     HWND handle = reinterpret_cast<HWND>(static_cast<intptr_t>(progressBar));
-    client::library().send(ownNumber, pin, destination, text,
-                           static_cast<telvora::RequestKind>(requestKind), handle);
+    client::libraryCalls().send(ownNumber, pin, destination, text,
+                                static_cast<telvora::RequestKind>(requestKind), handle);
 }
 
 int32_t TELVORA_GETSendStat() {
-    return client::library().sendStatus();
+    return client::libraryCalls().sendStatus();
 }
 
 void TELVORA_SetProxy(std::wstring_view server, std::wstring_view user,
                       std::wstring_view password) {
-    client::library().setProxy(server, user, password);
+    client::libraryCalls().setProxy(server, user, password);
 }
 
 void TELVORA_GETHistory(char* buffer) {
-    client::library().history(buffer);
+    client::libraryCalls().history(buffer);
 }
 
 int32_t TELVORA_GETHistoryLength() {
-    return client::library().historyLength();
+    return client::libraryCalls().historyLength();
 }
 
 void TELVORA_About() {
-    client::library().about();
+    client::libraryCalls().about();
 }
 
 client::KeptHistoryBuffer& historyBuffer() {

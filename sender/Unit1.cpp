@@ -74,7 +74,7 @@ TForm1::TForm1(POINT designedPosition)
             .sendPoll = Timer1,
             .historyPoll = Timer2,
         },
-        client::library(), historyBuffer,
+        client::libraryCalls(), historyBuffer,
         [](const std::wstring& message) { ui::TApplication::instance().showError(message); });
 
     client::bind();
@@ -85,9 +85,9 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    if (!client::library().canShowAbout())
+    if (!client::libraryCalls().canShowAbout())
         throw std::runtime_error("The TELVORA library is not loaded: there is nothing to show.");
-    client::library().about();
+    client::libraryCalls().about();
 }
 
 // A transaction reads the proxy window's fields: the window is made first if it never was, so

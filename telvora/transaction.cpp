@@ -13,7 +13,7 @@
 // transaction, the system stops the worker first; DllMain then leaves everything as it is.
 #include "telvora/transaction.h"
 #include "telvora/gateway.h"
-#include "telvora/library.h"
+#include "telvora/library_state.h"
 #include "telvora/progress.h"
 #include "telvora/secret.h"
 #include "telvora/stages.h"
@@ -28,7 +28,8 @@ namespace {
 // No gateway or proxy keeps a transaction longer: the caller's buttons come back by then.
 constexpr ULONGLONG transactionMs = 30000;
 
-bool run(Library& library, const Request& request, std::shared_ptr<const std::string>& fetched) {
+bool run(LibraryState& library, const Request& request,
+         std::shared_ptr<const std::string>& fetched) {
     ProgressBar bar(request.progressBar);
     bar.moveTo(0);
     // What an earlier transaction could not record goes first, whatever this one is, within
@@ -70,7 +71,7 @@ bool run(Library& library, const Request& request, std::shared_ptr<const std::st
 
 // What the worker thread is handed.
 struct Job {
-    Library& library;
+    LibraryState& library;
     std::unique_ptr<Request> request;
     HMODULE self;
 };
@@ -92,7 +93,7 @@ Request::~Request() {
     wipe(pin);
 }
 
-void carryOut(Library& library, std::unique_ptr<Request> request) {
+void carryOut(LibraryState& library, std::unique_ptr<Request> request) {
     std::shared_ptr<const std::string> fetched;
     bool ok = false;
     try {
@@ -109,7 +110,7 @@ void carryOut(Library& library, std::unique_ptr<Request> request) {
     library.finish(ok ? Finished : Failed, std::move(fetched));
 }
 
-void startTransaction(Library& library, std::unique_ptr<Request> request, HMODULE self) {
+void startTransaction(LibraryState& library, std::unique_ptr<Request> request, HMODULE self) {
     request->deadline = GetTickCount64() + transactionMs;
     if (!library.begin())
         return;

@@ -20,15 +20,15 @@ struct Request {
     ~Request();
 };
 
-class Library;
+class LibraryState;
 
 // Starts the transaction on a worker thread and returns at once. While another transaction
 // runs, the request is refused and nothing changes (see transaction.cpp). self is the module
 // whose code the worker runs: the worker keeps it loaded until its last instruction.
-void startTransaction(Library& library, std::unique_ptr<Request> request, HMODULE self);
+void startTransaction(LibraryState& library, std::unique_ptr<Request> request, HMODULE self);
 
 // The worker's work: carries out the request of the transaction that library.begin() started,
 // and ends it with 0 or -1 whatever happens on the way.
-void carryOut(Library& library, std::unique_ptr<Request> request);
+void carryOut(LibraryState& library, std::unique_ptr<Request> request);
 
 } // namespace telvora

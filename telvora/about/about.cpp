@@ -12,7 +12,7 @@
 #include "telvora/about/about.h"
 #include "telvora/about/about_ids.h"
 #include "telvora/gateway.h"
-#include "telvora/library.h"
+#include "telvora/library_state.h"
 #include "win/procedure.h"
 #include "win/unique_handle.h"
 
@@ -227,7 +227,7 @@ INT_PTR CALLBACK aboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 } // namespace
 
-void showAbout(HINSTANCE resources, Library& library) {
+void showAbout(HINSTANCE resources, LibraryState& library) {
     AboutDialog about;
     GatewayChoice choice = chooseGateway(library.folder(), library.backlog());
     about.gateway = choice.gateway ? choice.gateway->name() : L"none";

@@ -5,10 +5,10 @@
 
 namespace telvora {
 
-class Library;
+class LibraryState;
 
 // Shows the dialog (the template IDD_TELVORA_ABOUT of resources), owned by the caller's active
 // window, until the user closes it.
-void showAbout(HINSTANCE resources, Library& library);
+void showAbout(HINSTANCE resources, LibraryState& library);
 
 } // namespace telvora

@@ -16,7 +16,7 @@ namespace telvora::dll {
 namespace {
 
 HINSTANCE self = nullptr;
-Library* loaded = nullptr;
+LibraryState* loaded = nullptr;
 
 // The DLL's folder, ending in a backslash; empty when it is unknown (TELVORA.ini is then not
 // read, and every transaction fails saying so).
@@ -35,7 +35,7 @@ HINSTANCE module() {
     return self;
 }
 
-Library& library() {
+LibraryState& libraryState() {
     return *loaded;
 }
 
@@ -47,7 +47,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     case DLL_PROCESS_ATTACH:
         self = instance;
         try {
-            loaded = new telvora::Library(folderOf(instance));
+            loaded = new telvora::LibraryState(folderOf(instance));
         } catch (...) {
             return FALSE;
         }

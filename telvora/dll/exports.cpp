@@ -19,12 +19,12 @@ extern "C" {
 // Writes the history whose length TELVORA_GETHistoryLength reported last (just a NUL when it
 // was never asked): never more than that length + 1 bytes.
 void WINAPI TELVORA_GETHistory(char* buffer) {
-    telvora::dll::library().copyHistory(buffer);
+    telvora::dll::libraryState().copyHistory(buffer);
 }
 
 int32_t WINAPI TELVORA_GETHistoryLength() {
     try {
-        return telvora::dll::library().historyLength();
+        return telvora::dll::libraryState().historyLength();
     } catch (...) {
         return 0;
     }
@@ -32,7 +32,7 @@ int32_t WINAPI TELVORA_GETHistoryLength() {
 
 // Called on every poll tick: one atomic read, no lock.
 int32_t WINAPI TELVORA_GETSendStat() {
-    return telvora::dll::library().status();
+    return telvora::dll::libraryState().status();
 }
 
 void WINAPI TELVORA_Send(const char* ownNumber, const char* pin, const char* destination,
@@ -45,7 +45,7 @@ void WINAPI TELVORA_Send(const char* ownNumber, const char* pin, const char* des
         request->text = text(message);
         request->kind = requestKind;
         request->progressBar = progressBar;
-        telvora::startTransaction(telvora::dll::library(), std::move(request),
+        telvora::startTransaction(telvora::dll::libraryState(), std::move(request),
                                   telvora::dll::module());
     } catch (...) {
         // Out of memory before the transaction began: nothing changes.
@@ -54,7 +54,7 @@ void WINAPI TELVORA_Send(const char* ownNumber, const char* pin, const char* des
 
 void WINAPI TELVORA_SetProxy(const char* server, const char* user, const char* password) {
     try {
-        telvora::dll::library().setProxy(text(server), text(user), text(password));
+        telvora::dll::libraryState().setProxy(text(server), text(user), text(password));
     } catch (...) {
         // The previous settings stay.
     }
@@ -62,7 +62,7 @@ void WINAPI TELVORA_SetProxy(const char* server, const char* user, const char* p
 
 void WINAPI TELVORA_About() {
     try {
-        telvora::showAbout(telvora::dll::module(), telvora::dll::library());
+        telvora::showAbout(telvora::dll::module(), telvora::dll::libraryState());
     } catch (...) {
     }
 }

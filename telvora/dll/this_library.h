@@ -2,13 +2,13 @@
 // to, made as the DLL is loaded and deleted as it is unloaded (dllmain.cpp).
 #pragma once
 
-#include "telvora/library.h"
+#include "telvora/library_state.h"
 
 #include <windows.h>
 
 namespace telvora::dll {
 
 HINSTANCE module();
-Library& library();
+LibraryState& libraryState();
 
 } // namespace telvora::dll

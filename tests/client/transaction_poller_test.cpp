@@ -89,7 +89,7 @@ class TransactionPollerTest : public ::testing::TestWithParam<Program> {
     }
 
     // The fake library this program is linked with, bound by name.
-    client::Library library{client::lookUpEntryPoints(GetModuleHandleW(L"TELVORA.dll"))};
+    client::LibraryCalls library{client::lookUpEntryPoints(GetModuleHandleW(L"TELVORA.dll"))};
     std::unique_ptr<PollerForm> form;
     PollerForm* raw = nullptr;
     RefusingBuffer buffer{raw};
@@ -124,7 +124,7 @@ TEST_P(TransactionPollerTest, AHistoryBufferThatCannotBeHadFailsTheFetch) {
 // A library with none of the entry points a transaction needs: nothing is called, the
 // transaction fails at once, and the commands stay usable.
 TEST_P(TransactionPollerTest, AnUnboundLibraryFailsATransactionAtOnce) {
-    client::Library unbound{client::EntryPoints{}};
+    client::LibraryCalls unbound{client::EntryPoints{}};
     client::TransactionPoller alone(*GetParam().table, form->window(), unbound, buffer,
                                     [](const std::wstring&) {});
     for (telvora::RequestKind kind : {telvora::SendMessage, telvora::FetchHistory}) {

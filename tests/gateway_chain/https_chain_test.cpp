@@ -36,13 +36,13 @@ class Sender {
     Sender(const std::string& ini, const std::wstring& label = L"https")
         : folder_(label, TELVORA_DLL_PATH) {
         folder_.configure(ini);
-        library_ = std::make_unique<telvora_test::Library>(folder_.dll().c_str());
+        library_ = std::make_unique<telvora_test::LoadedLibrary>(folder_.dll().c_str());
     }
     ~Sender() { library_.reset(); } // before the folder goes
 
     bool ok() const { return library_->ok(); }
     const LibraryFolder& folder() const { return folder_; }
-    telvora_test::Library& library() { return *library_; }
+    telvora_test::LoadedLibrary& library() { return *library_; }
 
     void start(const std::string& proxy, const std::string& user, const std::string& password,
                const std::string& pin, const std::wstring& text) {
@@ -74,7 +74,7 @@ class Sender {
 
   private:
     LibraryFolder folder_;
-    std::unique_ptr<telvora_test::Library> library_;
+    std::unique_ptr<telvora_test::LoadedLibrary> library_;
     ULONGLONG started_ = 0;
     Outcome outcome_;
 };

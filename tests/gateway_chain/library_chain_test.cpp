@@ -98,7 +98,7 @@ TEST_F(LibraryChain, SendsThroughTheProxyToTheGatewayOrFails) {
         size_t before = received().size();
         Logs logs;
         {
-            telvora_test::Library library(folder.dll().c_str());
+            telvora_test::LoadedLibrary library(folder.dll().c_str());
             ASSERT_TRUE(library.ok());
             std::string server = c.proxy == ProxyFields::Blank ? ""
                                  : c.proxy == ProxyFields::AuthorizedAsAnAddress
@@ -220,7 +220,7 @@ TEST_F(LibraryChain, APartRefusedEndsTheSendAndTheHistorySaysHowManyWent) {
     ASSERT_EQ(widened(utf8(text)), text);
     ASSERT_EQ(ansiText.find('?'), std::string::npos) << "the ANSI code page lacks them";
 
-    telvora_test::Library library(folder.dll().c_str());
+    telvora_test::LoadedLibrary library(folder.dll().c_str());
     ASSERT_TRUE(library.ok());
     ASSERT_EQ(library.transact("+40 700 000 001", "1234", destination, ansiText.c_str()), -1);
     EXPECT_EQ(requests.load(), 2) << gateway.received();

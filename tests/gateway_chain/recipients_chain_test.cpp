@@ -81,7 +81,7 @@ TEST_F(RecipientsChain, EachNumberGetsTheWholeTextOnceOrNoneGetsIt) {
         LibraryFolder folder(L"recipients", TELVORA_DLL_PATH);
         folder.configure("[gateway]\r\nurl = " + s.sendsmsUrl + "\r\n");
         size_t before = received().size();
-        telvora_test::Library library(folder.dll().c_str());
+        telvora_test::LoadedLibrary library(folder.dll().c_str());
         ASSERT_TRUE(library.ok());
         const std::string text = ansi(c.text);
         EXPECT_EQ(library.transact(s.accountUser.c_str(), s.accountPin.c_str(),
@@ -190,7 +190,7 @@ TEST_F(RecipientsChain, ANumberRefusedGetsNothingMoreAndTheOthersGetItOnce) {
         LibraryFolder folder(L"refusing", TELVORA_DLL_PATH);
         folder.configure("[gateway]\r\nurl = http://127.0.0.1:" + std::to_string(gateway.port()) +
                          "/cgi-bin/sendsms\r\n");
-        telvora_test::Library library(folder.dll().c_str());
+        telvora_test::LoadedLibrary library(folder.dll().c_str());
         ASSERT_TRUE(library.ok());
         ASSERT_EQ(library.transact("+40 700 000 001", "1234",
                                    "+40 700 000 002; +40 700 000 003; +40 700 000 004",

@@ -264,7 +264,7 @@ TEST_F(SenderTest, ProxySettingsIsModalAndKeepsWhatWasTyped) {
 }
 
 TEST_F(SenderTest, AllSixEntryPointsAreBoundAndAboutCallsTheLibraryOnce) {
-    const client::EntryPoints& library = client::library().bound();
+    const client::EntryPoints& library = client::libraryCalls().bound();
     EXPECT_TRUE(library.getHistory && library.getHistoryLength && library.getSendStat &&
                 library.send && library.setProxy && library.about);
     std::wstring status = Form1->lblStatus->text();

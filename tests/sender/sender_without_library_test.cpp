@@ -56,7 +56,7 @@ TEST_F(SenderWithoutLibrary, SaysOnceThatTheLibraryCannotBeLoadedThenOpensNormal
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, L"Error");
     EXPECT_EQ(boxes[0].text, L"Can't load TELVORA library");
-    const client::EntryPoints& library = client::library().bound();
+    const client::EntryPoints& library = client::libraryCalls().bound();
     EXPECT_FALSE(library.send || library.getSendStat || library.setProxy || library.getHistory ||
                  library.getHistoryLength || library.about);
     EXPECT_EQ(Form1->edUSER->text(), L"+40 721123456");

@@ -88,7 +88,7 @@ class TelvoraAbout : public ::testing::Test {
         KillTimer(nullptr, deadline);
     }
 
-    Library library;
+    LoadedLibrary library;
 };
 
 TEST_F(TelvoraAbout, IsModalOverTheActiveWindowAndNamesLibraryVersionAndGateway) {

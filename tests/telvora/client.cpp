@@ -19,7 +19,7 @@
 #include <cwchar>
 #include <string>
 
-using telvora_test::Library;
+using telvora_test::LoadedLibrary;
 
 namespace {
 
@@ -32,7 +32,7 @@ std::string narrow(const wchar_t* s) {
 
 int sendMany(const std::string& own, const std::string& destination, int count,
              const std::string& tag) {
-    Library library;
+    LoadedLibrary library;
     if (!library.ok())
         return 2;
     for (int i = 1; i <= count; ++i) {
@@ -44,7 +44,7 @@ int sendMany(const std::string& own, const std::string& destination, int count,
 }
 
 int exitAt(int32_t status) {
-    Library library;
+    LoadedLibrary library;
     if (!library.ok())
         return 2;
     library.setProxy("", "", "");
@@ -58,7 +58,7 @@ int exitAt(int32_t status) {
 }
 
 int sendAndEnd(const wchar_t* dll, const wchar_t* sent, const wchar_t* go) {
-    Library library(dll);
+    LoadedLibrary library(dll);
     HANDLE sentEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, sent);
     HANDLE goEvent = OpenEventW(SYNCHRONIZE, FALSE, go);
     if (!library.ok() || !sentEvent || !goEvent)

@@ -25,7 +25,7 @@ class TelvoraConfiguration : public ::testing::TestWithParam<WrongFile> {};
 TEST_P(TelvoraConfiguration, AWrongFileFailsTheTransactionAndTheAboutDisplaySaysWhy) {
     const WrongFile& c = GetParam();
     CopiedLibrary copy(c.ini);
-    Library library((copy.folder / L"TELVORA.dll").c_str());
+    LoadedLibrary library((copy.folder / L"TELVORA.dll").c_str());
     ASSERT_TRUE(library.ok());
     EXPECT_EQ(library.transact("+40 700 000 001", "1234", "+40 700 000 002", "hi"), -1);
     EXPECT_TRUE(copy.home.files().empty()) << "something was stored";
@@ -64,7 +64,7 @@ TEST(TelvoraConfigurationEmbedded, FilesThatNameNothingKeepTheEmbeddedGateway) {
     for (const auto& ini : files) {
         SCOPED_TRACE(ini ? *ini : "(no file)");
         CopiedLibrary copy(ini);
-        Library library((copy.folder / L"TELVORA.dll").c_str());
+        LoadedLibrary library((copy.folder / L"TELVORA.dll").c_str());
         ASSERT_TRUE(library.ok());
         EXPECT_EQ(library.transact("+40 700 000 001", "1234", "+40 700 000 002", "hi"), 0);
         EXPECT_FALSE(copy.home.files().empty()) << "the embedded gateway kept nothing";
@@ -89,7 +89,7 @@ TEST(TelvoraProxy, AProxyThatIsNotHostAndPortFailsAndTheAboutDisplaySaysWhy) {
         {"127.0.0.1", L"the proxy server must be host:port: it has no port"},
     };
     CopiedLibrary copy(std::nullopt);
-    Library library((copy.folder / L"TELVORA.dll").c_str());
+    LoadedLibrary library((copy.folder / L"TELVORA.dll").c_str());
     ASSERT_TRUE(library.ok());
     for (const Wrong& w : wrongs) {
         SCOPED_TRACE(w.server);
@@ -108,7 +108,7 @@ TEST(TelvoraProxy, AProxyThatIsNotHostAndPortFailsAndTheAboutDisplaySaysWhy) {
 // A url names the HTTP gateway, which the about display shows with its address.
 TEST(TelvoraConfigurationUrl, NamesTheGatewayOverHttp) {
     CopiedLibrary copy("[Gateway]\r\n  URL = https://sms.example.net/cgi-bin/sendsms  \r\n");
-    Library library((copy.folder / L"TELVORA.dll").c_str());
+    LoadedLibrary library((copy.folder / L"TELVORA.dll").c_str());
     ASSERT_TRUE(library.ok());
     std::wstring about = aboutOf(library);
     EXPECT_NE(about.find(L"Gateway in use: SMS gateway at https://sms.example.net/cgi-bin/sendsms"),

@@ -86,7 +86,7 @@ class TelvoraFullVolume : public ::testing::Test {
     }
 
     std::filesystem::path volume;
-    Library library;
+    LoadedLibrary library;
 };
 
 TEST_F(TelvoraFullVolume, AFailedSendLeavesTheHistoryAsItWasAndOnlyRealMessagesShowAfterwards) {

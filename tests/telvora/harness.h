@@ -43,16 +43,16 @@ inline bool loaded() {
 }
 
 // The real library, loaded by its full path (or a copy of it), with its six entry points.
-class Library : public client::EntryPoints {
+class LoadedLibrary : public client::EntryPoints {
   public:
-    explicit Library(const wchar_t* path = TELVORA_DLL_PATH) {
+    explicit LoadedLibrary(const wchar_t* path = TELVORA_DLL_PATH) {
         module_ = LoadLibraryW(path);
         if (module_)
             static_cast<client::EntryPoints&>(*this) = client::lookUpEntryPoints(module_);
     }
-    ~Library() { unload(); }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
+    ~LoadedLibrary() { unload(); }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
     bool ok() const {
         return module_ && getHistory && getHistoryLength && getSendStat && send && setProxy &&
@@ -179,7 +179,7 @@ inline void CALLBACK readAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 // The texts of the about display, read from inside its own loop; the display is closed.
-inline std::wstring aboutOf(Library& library) {
+inline std::wstring aboutOf(LoadedLibrary& library) {
     aboutTexts.clear();
     SetTimer(nullptr, 0, 20, readAndClose);
     library.about();

@@ -85,7 +85,7 @@ class TelvoraHistoryFaults : public ::testing::Test {
     }
 
     ScratchHome home;
-    Library library;
+    LoadedLibrary library;
 };
 
 TEST_F(TelvoraHistoryFaults, AFileCutInALineShowsOnlyWholeLinesAndTheNextLineStandsAlone) {
@@ -217,7 +217,7 @@ struct OverHttp {
 TEST(TelvoraAcceptedNotRecorded, ShowsInTheHistoryAfterTheNextTransactionAndAboutSaysSoMeanwhile) {
     OverHttp http;
     {
-        Library library(http.dll.c_str());
+        LoadedLibrary library(http.dll.c_str());
         ASSERT_TRUE(library.ok());
         EXPECT_EQ(aboutOf(library).find(L"behind"), std::wstring::npos);
 
@@ -246,7 +246,7 @@ TEST(TelvoraAcceptedNotRecorded, ShowsInTheHistoryAfterTheNextTransactionAndAbou
 TEST(TelvoraAcceptedNotRecorded, IsRecordedWhenTheLibraryIsUnloaded) {
     OverHttp http;
     {
-        Library library(http.dll.c_str());
+        LoadedLibrary library(http.dll.c_str());
         ASSERT_TRUE(library.ok());
         std::filesystem::create_directories(http.history);
         EXPECT_EQ(library.transact(own, "1234", "+40 700 900002", "recorded at unloading"), 0);
@@ -291,7 +291,7 @@ TEST(TelvoraAcceptedNotRecorded,
     std::filesystem::create_directories(http.copy.home.path());
     TurnHolder holder(http.history);
     ASSERT_TRUE(holder.holding());
-    Library library(http.dll.c_str());
+    LoadedLibrary library(http.dll.c_str());
     ASSERT_TRUE(library.ok());
 
     library.setProxy("", "", "");

@@ -31,13 +31,13 @@ class TelvoraHistory : public ::testing::Test {
         library.unload();
         EXPECT_TRUE(waitFor([] { return !loaded(); }));
     }
-    std::string fetch(Library& from, const char* number = own) {
+    std::string fetch(LoadedLibrary& from, const char* number = own) {
         EXPECT_EQ(from.transact(number, "1234", "", "", telvora::FetchHistory), 0);
         return from.history();
     }
 
     ScratchHome home;
-    Library library;
+    LoadedLibrary library;
 };
 
 TEST_F(TelvoraHistory, FetchShowsSentMessagesNewestFirstOneLineEach) {
@@ -194,7 +194,7 @@ TEST_F(TelvoraHistory, HistoryOutlivesTheLibrary) {
     library.unload();
     ASSERT_TRUE(waitFor([] { return !loaded(); }));
 
-    Library again;
+    LoadedLibrary again;
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again.getHistoryLength(), 0) << "not a fresh load";
     auto history = lines(fetch(again));

@@ -14,7 +14,7 @@ const char* const kLoadedWhenNeeded[] = {"shell32.dll", "ole32.dll",   "ws2_32.d
 TEST(TelvoraLoad, BringsOnlyWhatATransactionNeedsWhenItNeedsIt) {
     for (const char* name : kLoadedWhenNeeded)
         ASSERT_EQ(GetModuleHandleA(name), nullptr) << name << " is in the test program already";
-    Library library;
+    LoadedLibrary library;
     ASSERT_TRUE(library.ok()) << "TELVORA.dll or one of its entry points is missing";
     for (const char* name : kLoadedWhenNeeded)
         EXPECT_EQ(GetModuleHandleA(name), nullptr) << name << " came with the library";

@@ -40,7 +40,7 @@ class TelvoraTransaction : public ::testing::Test {
     }
 
     ScratchHome home;
-    Library library;
+    LoadedLibrary library;
 };
 
 // A progress bar of the test's own thread, for the library to move.
@@ -228,7 +228,7 @@ TEST_F(TelvoraTransaction, UnloadingDuringATransactionWaitsForItsEnd) {
 
 TEST_F(TelvoraTransaction, RepeatedLoadsAndTransactionsLeakNoHandles) {
     auto cycle = [&] {
-        Library again;
+        LoadedLibrary again;
         ASSERT_TRUE(again.ok());
         EXPECT_EQ(again.transact(own, "1234", destination, "hello"), 0);
         EXPECT_EQ(again.transact(own, "1234", "", "", telvora::FetchHistory), 0);

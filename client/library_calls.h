@@ -11,14 +11,14 @@
 
 namespace client {
 
-class Library {
+class LibraryCalls {
   public:
     // Entry points bound already; one left null is never called.
-    explicit Library(const EntryPoints& bound);
+    explicit LibraryCalls(const EntryPoints& bound);
     // Nothing bound yet: the file is loaded (by this plain name) at the first call of any
     // entry point, and each entry point is looked up at its own first call. A file or entry
     // point that is missing raises std::runtime_error there, in the system's words.
-    static Library boundAtFirstCall(std::wstring file);
+    static LibraryCalls boundAtFirstCall(std::wstring file);
 
     // Whether a transaction of this kind can run: every entry point it calls is bound, or
     // will be at its call.
@@ -36,7 +36,7 @@ class Library {
     void about();
 
   private:
-    Library() = default;
+    LibraryCalls() = default;
     template <typename Fn> Fn entryPoint(Fn& slot, const char* name);
     HMODULE module();
 

@@ -1,4 +1,4 @@
-#include "telvora/library.h"
+#include "telvora/library_state.h"
 #include "telvora/secret.h"
 #include "win/srw_guard.h"
 
@@ -17,15 +17,15 @@ ProxyTexts::~ProxyTexts() {
     wipe(password);
 }
 
-Library::Library(std::wstring folder, std::pmr::memory_resource* memory)
+LibraryState::LibraryState(std::wstring folder, std::pmr::memory_resource* memory)
     : folder_(std::move(folder)), memory_(memory), proxy_(memory) {}
 
-bool Library::running() const {
+bool LibraryState::running() const {
     int32_t now = status();
     return now == Connecting || now == LoggingIn || now == Working;
 }
 
-bool Library::begin() {
+bool LibraryState::begin() {
     // Under the lock, so that a transaction that is just finishing is either still running
     // (and this one refused) or completely finished.
     win::ExclusiveHold hold(lock_);
@@ -36,11 +36,11 @@ bool Library::begin() {
     return true;
 }
 
-void Library::advance(Status stage) {
+void LibraryState::advance(Status stage) {
     status_.store(stage, std::memory_order_release);
 }
 
-void Library::finish(Status result, std::shared_ptr<const std::string> history) {
+void LibraryState::finish(Status result, std::shared_ptr<const std::string> history) {
     win::ExclusiveHold hold(lock_);
     if (history)
         fetched_ = std::move(history);
@@ -48,18 +48,18 @@ void Library::finish(Status result, std::shared_ptr<const std::string> history) 
     status_.store(result, std::memory_order_release);
 }
 
-void Library::explainFailure(const std::wstring& why) {
+void LibraryState::explainFailure(const std::wstring& why) {
     win::ExclusiveHold hold(lock_);
     lastFailure_ = why;
 }
 
-std::wstring Library::lastFailure() const {
+std::wstring LibraryState::lastFailure() const {
     win::SharedHold hold(lock_);
     std::wstring copy = lastFailure_;
     return copy;
 }
 
-void Library::setProxy(const char* server, const char* user, const char* password) {
+void LibraryState::setProxy(const char* server, const char* user, const char* password) {
     // Copies: the caller's texts live only for the duration of the call.
     win::ExclusiveHold hold(lock_);
     proxy_.server = server ? server : "";
@@ -68,14 +68,14 @@ void Library::setProxy(const char* server, const char* user, const char* passwor
     proxy_.password = password ? password : "";
 }
 
-ProxyTexts Library::proxy() const {
+ProxyTexts LibraryState::proxy() const {
     // The copy may fail for want of memory: the guard lets the lock go all the same, so the
     // failing transaction can still finish and the caller can still set the proxy.
     win::SharedHold hold(lock_);
     return ProxyTexts(proxy_, memory_);
 }
 
-int32_t Library::historyLength() {
+int32_t LibraryState::historyLength() {
     win::ExclusiveHold hold(lock_);
     handedOut_ = fetched_;
     if (!handedOut_)
@@ -84,7 +84,7 @@ int32_t Library::historyLength() {
     return static_cast<int32_t>(std::min(handedOut_->size(), largest));
 }
 
-void Library::copyHistory(char* buffer) noexcept {
+void LibraryState::copyHistory(char* buffer) noexcept {
     if (!buffer)
         return;
     std::shared_ptr<const std::string> history;

@@ -1,4 +1,4 @@
-#include "client/library.h"
+#include "client/library_calls.h"
 
 #include "win/procedure.h"
 #include "win/system_message.h"
@@ -17,16 +17,16 @@ namespace {
 
 } // namespace
 
-Library::Library(const EntryPoints& bound) : entries_(bound) {}
+LibraryCalls::LibraryCalls(const EntryPoints& bound) : entries_(bound) {}
 
-Library Library::boundAtFirstCall(std::wstring file) {
-    Library library;
+LibraryCalls LibraryCalls::boundAtFirstCall(std::wstring file) {
+    LibraryCalls library;
     library.bindAtFirstCall_ = true;
     library.file_ = std::move(file);
     return library;
 }
 
-bool Library::canTransact(telvora::RequestKind kind) const {
+bool LibraryCalls::canTransact(telvora::RequestKind kind) const {
     if (bindAtFirstCall_)
         return true;
     bool bound = entries_.setProxy && entries_.send && entries_.getSendStat;
@@ -35,11 +35,11 @@ bool Library::canTransact(telvora::RequestKind kind) const {
     return bound;
 }
 
-bool Library::canShowAbout() const {
+bool LibraryCalls::canShowAbout() const {
     return bindAtFirstCall_ || entries_.about;
 }
 
-HMODULE Library::module() {
+HMODULE LibraryCalls::module() {
     if (module_)
         return module_;
     // By plain file name: the program's start-up allows only its own folder and System32.
@@ -56,7 +56,7 @@ HMODULE Library::module() {
 
 // Bound: the slot as it is (the caller asked canTransact or canShowAbout first). Bound at
 // first call: looked up now if it is not yet, and remembered.
-template <typename Fn> Fn Library::entryPoint(Fn& slot, const char* name) {
+template <typename Fn> Fn LibraryCalls::entryPoint(Fn& slot, const char* name) {
     if (slot || !bindAtFirstCall_)
         return slot;
     HMODULE library = module();
@@ -70,35 +70,35 @@ template <typename Fn> Fn Library::entryPoint(Fn& slot, const char* name) {
 }
 
 // Each converted text is a temporary: it lives until the call returns.
-void Library::setProxy(std::wstring_view server, std::wstring_view user,
-                       std::wstring_view password) {
+void LibraryCalls::setProxy(std::wstring_view server, std::wstring_view user,
+                            std::wstring_view password) {
     entryPoint(entries_.setProxy, "TELVORA_SetProxy")(win::ansiFromUtf16(server).c_str(),
                                                       win::ansiFromUtf16(user).c_str(),
                                                       win::ansiFromUtf16(password).c_str());
 }
 
-void Library::send(std::wstring_view ownNumber, std::wstring_view pin,
-                   std::wstring_view destination, std::wstring_view text, telvora::RequestKind kind,
-                   HWND progressBar) {
+void LibraryCalls::send(std::wstring_view ownNumber, std::wstring_view pin,
+                        std::wstring_view destination, std::wstring_view text,
+                        telvora::RequestKind kind, HWND progressBar) {
     entryPoint(entries_.send, "TELVORA_Send")(win::ansiFromUtf16(ownNumber).c_str(),
                                               win::ansiFromUtf16(pin).c_str(),
                                               win::ansiFromUtf16(destination).c_str(),
                                               win::ansiFromUtf16(text).c_str(), kind, progressBar);
 }
 
-int32_t Library::sendStatus() {
+int32_t LibraryCalls::sendStatus() {
     return entryPoint(entries_.getSendStat, "TELVORA_GETSendStat")();
 }
 
-int32_t Library::historyLength() {
+int32_t LibraryCalls::historyLength() {
     return entryPoint(entries_.getHistoryLength, "TELVORA_GETHistoryLength")();
 }
 
-void Library::history(char* buffer) {
+void LibraryCalls::history(char* buffer) {
     entryPoint(entries_.getHistory, "TELVORA_GETHistory")(buffer);
 }
 
-void Library::about() {
+void LibraryCalls::about() {
     entryPoint(entries_.about, "TELVORA_About")();
 }
 

@@ -26,14 +26,14 @@ struct ProxyTexts {
     ~ProxyTexts(); // wipes the password
 };
 
-class Library {
+class LibraryState {
   public:
     // folder: where TELVORA.ini is read from (the DLL's own folder, ending in a backslash;
     // empty when it is unknown). memory: what the proxy texts are kept and copied in.
-    explicit Library(std::wstring folder,
-                     std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
+    explicit LibraryState(std::wstring folder,
+                          std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
+    LibraryState(const LibraryState&) = delete;
+    LibraryState& operator=(const LibraryState&) = delete;
 
     const std::wstring& folder() const { return folder_; }
 

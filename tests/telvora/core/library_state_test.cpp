@@ -1,6 +1,6 @@
 // What the library remembers between calls: one transaction at a time, the history handed
 // out, the proxy texts; and a proxy copy that fails for want of memory.
-#include "telvora/library.h"
+#include "telvora/library_state.h"
 #include "telvora/transaction.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@
 
 namespace {
 
-using telvora::Library;
+using telvora::LibraryState;
 
-TEST(Library, TakesOneTransactionAtATime) {
-    Library library(L"");
+TEST(LibraryState, TakesOneTransactionAtATime) {
+    LibraryState library(L"");
     EXPECT_EQ(library.status(), telvora::Finished);
     ASSERT_TRUE(library.begin());
     EXPECT_EQ(library.status(), telvora::Connecting);
@@ -31,8 +31,8 @@ TEST(Library, TakesOneTransactionAtATime) {
     EXPECT_TRUE(library.begin());
 }
 
-TEST(Library, ABeginForgetsWhyTheLastTransactionFailed) {
-    Library library(L"");
+TEST(LibraryState, ABeginForgetsWhyTheLastTransactionFailed) {
+    LibraryState library(L"");
     ASSERT_TRUE(library.begin());
     library.explainFailure(L"the gateway answered 403");
     library.finish(telvora::Failed);
@@ -41,8 +41,8 @@ TEST(Library, ABeginForgetsWhyTheLastTransactionFailed) {
     EXPECT_EQ(library.lastFailure(), L"");
 }
 
-TEST(Library, HandsOutTheHistoryWhoseLengthItToldLast) {
-    Library library(L"");
+TEST(LibraryState, HandsOutTheHistoryWhoseLengthItToldLast) {
+    LibraryState library(L"");
     std::string buffer(8, '\x7f');
     EXPECT_EQ(library.historyLength(), 0);
     library.copyHistory(buffer.data());
@@ -59,8 +59,8 @@ TEST(Library, HandsOutTheHistoryWhoseLengthItToldLast) {
     library.copyHistory(nullptr); // nothing to write to: nothing written
 }
 
-TEST(Library, KeepsCopiesOfTheProxyTexts) {
-    Library library(L"");
+TEST(LibraryState, KeepsCopiesOfTheProxyTexts) {
+    LibraryState library(L"");
     char server[] = "proxy:8080";
     library.setProxy(server, "user", "password");
     server[5] = '?';
@@ -116,10 +116,10 @@ bool returnsWithin(DWORD deadlineMs, std::function<void()> work) {
 // The worker copies the proxy texts under the library's lock. A copy that fails must leave
 // the lock free: the worker then ends the transaction under that same lock (-1), and the
 // caller's next TELVORA_SetProxy takes it too; a lock left held would stop both for good.
-TEST(Library, AProxyCopyThatFailsEndsTheTransactionAndLeavesTheLockFree) {
+TEST(LibraryState, AProxyCopyThatFailsEndsTheTransactionAndLeavesTheLockFree) {
     RefusingMemory memory;
     // Left to the process if something hangs on its lock: the threads still use it then.
-    auto* library = new Library(L"", &memory);
+    auto* library = new LibraryState(L"", &memory);
     // Longer than a string keeps in itself: the copy must allocate.
     library->setProxy("a-proxy-with-a-long-name.example:8080", "a user name", "a password");
     memory.refuse = true;
