@@ -22,8 +22,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     try {
         app.initialize();
         app.title = kApplicationTitle;
-        // An exception that escapes a handler is shown, and the program goes on.
-        app.onException = [&app](std::exception_ptr error) { app.showException(error); };
         auto form1 = std::make_unique<sender::TForm1>(kDesignedPosition);
         sender::Form1 = form1.get();
         auto form2 = std::make_unique<sender::TForm2>(*form1);

@@ -5,7 +5,6 @@
 // they go out: a misspelt "url", "[gatway]", a url above the section. Problems name the
 // line, so that the about display can say exactly what to fix.
 #include "telvora/configuration.h"
-#include "telvora/http/certificate_check.h"
 #include "telvora/http/url.h"
 #include "win/text.h"
 #include "win/unique_handle.h"
@@ -81,9 +80,9 @@ bool isAbsolute(const std::wstring& path) {
 }
 
 bool isCertificate(const std::string& der) {
-    Certificate certificate(CertCreateCertificateContext(X509_ASN_ENCODING,
-                                                         reinterpret_cast<const BYTE*>(der.data()),
-                                                         static_cast<DWORD>(der.size())));
+    win::Certificate certificate(
+        CertCreateCertificateContext(X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                     static_cast<DWORD>(der.size())));
     return certificate.get() != nullptr;
 }
 

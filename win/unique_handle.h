@@ -1,4 +1,5 @@
-// Ownership of a Win32 handle: closed once, when its owner goes, however the scope ends.
+// Ownership of a Win32 handle (and of a certificate, its chain and store): closed once, when its
+// owner goes, however the scope ends.
 //   win::Handle file(CreateFileW(...));   if (!file) ... win::systemMessage(GetLastError())
 #pragma once
 
@@ -51,26 +52,26 @@ namespace close {
 inline void kernelHandle(HANDLE h) {
     CloseHandle(h);
 }
-inline void module(HMODULE m) {
-    FreeLibrary(m);
-}
-inline void registryKey(HKEY k) {
-    RegCloseKey(k);
-}
 template <typename G> void gdiObject(G g) {
     DeleteObject(g);
 }
 inline void certificateStore(HCERTSTORE s) {
     CertCloseStore(s, 0);
 }
+inline void certificate(PCCERT_CONTEXT c) {
+    CertFreeCertificateContext(c);
+}
+inline void certificateChain(PCCERT_CHAIN_CONTEXT c) {
+    CertFreeCertificateChain(c);
+}
 } // namespace close
 
 using Handle = Unique<HANDLE, close::kernelHandle>;
-using Module = Unique<HMODULE, close::module>;
-using RegistryKey = Unique<HKEY, close::registryKey>;
 template <typename G> using GdiObject = Unique<G, close::gdiObject<G>>;
 using Font = GdiObject<HFONT>;
 using CertificateStore = Unique<HCERTSTORE, close::certificateStore>;
+using Certificate = Unique<PCCERT_CONTEXT, close::certificate>;
+using CertificateChain = Unique<PCCERT_CHAIN_CONTEXT, close::certificateChain>;
 
 // A window's device context, released to that window.
 class WindowDC {
@@ -89,22 +90,6 @@ class WindowDC {
   private:
     HWND window_;
     HDC dc_;
-};
-
-// An object selected into a device context; the one it replaced is selected back.
-class Selection {
-  public:
-    Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-    ~Selection() {
-        if (previous_ && previous_ != HGDI_ERROR)
-            SelectObject(dc_, previous_);
-    }
-    Selection(const Selection&) = delete;
-    Selection& operator=(const Selection&) = delete;
-
-  private:
-    HDC dc_;
-    HGDIOBJ previous_;
 };
 
 } // namespace win

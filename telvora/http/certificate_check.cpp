@@ -81,7 +81,7 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
     PCCERT_CHAIN_CONTEXT built = nullptr;
     if (!CertGetCertificateChain(nullptr, server, nullptr, extra.get(), &para, 0, nullptr, &built))
         return L"the gateway's certificate cannot be checked";
-    CertificateChain chain(built);
+    win::CertificateChain chain(built);
     if (chain.get()->cChain == 0 || chain.get()->rgpChain[0]->cElement == 0)
         return untrusted(ownCa);
 

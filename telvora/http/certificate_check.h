@@ -2,8 +2,6 @@
 // the request (which holds the PIN) is sent.
 #pragma once
 
-#include "win/unique_handle.h"
-
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -11,18 +9,6 @@
 #include <vector>
 
 namespace telvora {
-
-// Ownership of a certificate and of a certificate chain, as win/unique_handle.h owns handles.
-namespace release {
-inline void certificate(PCCERT_CONTEXT c) {
-    CertFreeCertificateContext(c);
-}
-inline void chain(PCCERT_CHAIN_CONTEXT c) {
-    CertFreeCertificateChain(c);
-}
-} // namespace release
-using Certificate = win::Unique<PCCERT_CONTEXT, release::certificate>;
-using CertificateChain = win::Unique<PCCERT_CHAIN_CONTEXT, release::chain>;
 
 // Empty when the server's certificate is good for host; otherwise what is wrong with it, as
 // the about display says it. With CAs (their DER bytes), the chain must end in one of those

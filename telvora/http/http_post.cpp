@@ -23,6 +23,7 @@
 #include "telvora/http/url.h"
 #include "telvora/secret.h"
 #include "win/text.h"
+#include "win/unique_handle.h"
 
 #include <curl/curl.h>
 #include <schannel.h>
@@ -102,7 +103,7 @@ int beforeSending(void* data, char*, char*, int, int) {
             QueryContextAttributesW(static_cast<CtxtHandle*>(tls->internals),
                                     SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server) != SEC_E_OK)
             server = nullptr;
-        Certificate owned(server);
+        win::Certificate owned(server);
         exchange.problem =
             certificateProblem(server, exchange.host, exchange.request.caCertificates);
         if (!exchange.problem.empty())
