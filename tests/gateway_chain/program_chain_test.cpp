@@ -103,19 +103,23 @@ struct Running {
                                reinterpret_cast<LPARAM>(send), SMTO_NORMAL, 30000, &ignored) != 0;
 }
 
-// The status line's final text once Send is usable again; empty at the deadline.
+// The status line's final text once Send is usable again; empty at the deadline. The program
+// puts the final text up before it gives Send back, so Send is looked at first: the other way
+// round, the text of the send before could be read just before the end and Send just after.
 std::wstring finalStatus(HWND main, const Program& program) {
     std::wstring shown;
     HWND send = findChild(main, L"Button", L"Send");
     waitUntil(
         [&] {
+            if (!IsWindowEnabled(send))
+                return false;
             for (HWND child : children(main))
                 if (className(child) == L"Static") {
                     std::wstring t = text(child);
                     if (t == program.success || t == program.error)
                         shown = t;
                 }
-            return !shown.empty() && IsWindowEnabled(send);
+            return !shown.empty();
         },
         40000);
     return shown;
