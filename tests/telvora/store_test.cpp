@@ -198,6 +198,42 @@ TEST(TelvoraStore, LongHistoriesAndLongLinesComeBackWhole) {
     EXPECT_TRUE(history == expected) << "lengths " << history.size() << " and " << expected.size();
 }
 
+// A line longer than the reader's piece (it grows its piece until the line fits or can never
+// fit), below two newer lines: it comes back whole when it fits in what the cap leaves, else
+// it and all before it stay out; the newer lines come back either way.
+struct LongLine {
+    const char* name;
+    ptrdiff_t overWhatIsLeft; // its length against what the newer lines leave of the cap
+    bool shown;
+};
+
+class TelvoraStoreLineOfManyPieces : public ::testing::TestWithParam<LongLine> {};
+
+TEST_P(TelvoraStoreLineOfManyPieces, ComesBackWholeOrNotAtAll) {
+    ScratchHome home;
+    HistoryStore store(home.path().wstring());
+    const std::string newer = "newer 2\r\nnewer 1";
+    const size_t left = HistoryStore::fetchCap - newer.size() - 2;
+    const std::string line(left + GetParam().overWhatIsLeft, 'L');
+    std::filesystem::create_directories(home.path());
+    std::ofstream(std::filesystem::path(store.fileOf("0170")), std::ios::binary)
+        << "old\r\n"
+        << line << "\r\nnewer 1\r\nnewer 2\r\n";
+    std::string history;
+    ASSERT_TRUE(store.read("0170", history));
+    const std::string expected = GetParam().shown ? newer + "\r\n" + line : newer;
+    EXPECT_TRUE(history == expected) << "lengths " << history.size() << " and " << expected.size();
+}
+
+const LongLine longLines[] = {
+    {"filling_the_cap", 0, true},
+    {"a_byte_too_long", 1, false},
+    {"four_caps_long", 3 * static_cast<ptrdiff_t>(HistoryStore::fetchCap), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, TelvoraStoreLineOfManyPieces, ::testing::ValuesIn(longLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TelvoraStore, WritersAtOnceKeepEveryLineWhole) {
     // Enough writers and lines that, without the writers taking turns, lines get lost.
     ScratchHome home;

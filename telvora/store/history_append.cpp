@@ -1,0 +1,128 @@
+// Adding lines to the histories. A line is in the history only when it ends in CR LF, and an
+// append is all or nothing: when its write fails or falls short (a full disk), the file is cut
+// back to its old length, so no part of a line that never went stays behind. Bytes after the
+// last LF that someone else left (a file cut short by a crash or a copy) are closed with a bare
+// LF before the new line: the new line stands on its own, and the fragment, having no CR LF,
+// never shows.
+//
+// Writers take turns (WriterTurn), waiting a few seconds at most, so lines never interleave or
+// overwrite each other.
+#include "telvora/store/history_folder.h"
+#include "telvora/store/history_store.h"
+#include "telvora/store/positioned_io.h"
+#include "telvora/store/writer_turn.h"
+#include "win/unique_handle.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+namespace telvora {
+namespace {
+
+// One file of an append: its handle, the writer's turn on it, its length before the append,
+// and the lines it gets.
+struct Target {
+    explicit Target(std::wstring p) : path(std::move(p)) {}
+    std::wstring path;
+    std::string record;
+    win::Handle file;
+    std::unique_ptr<WriterTurn> turn; // released before the file closes (declared after it)
+    uint64_t oldSize = 0;
+    bool written = false;
+};
+
+} // namespace
+
+bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error, ULONGLONG deadline) {
+    DWORD failure = ERROR_SUCCESS;
+    // One bound for the turns on all the files.
+    const ULONGLONG turnsEnd = std::min(GetTickCount64() + writerWaitMs, deadline);
+    bool ok = [&] {
+        // One target per file: two lines for the same account (a message to oneself) go in
+        // one write.
+        std::deque<Target> targets;
+        for (const HistoryEntry& entry : entries) {
+            std::wstring path = fileOf(entry.account);
+            if (path.empty()) {
+                failure = ERROR_INVALID_NAME;
+                return false;
+            }
+            auto same = std::find_if(targets.begin(), targets.end(),
+                                     [&](const Target& t) { return t.path == path; });
+            Target& target = same != targets.end() ? *same : targets.emplace_back(path);
+            target.record.append(entry.line).append("\r\n");
+        }
+        // Turns are taken in one order by every writer, so two of them never wait for each
+        // other's second file.
+        std::sort(targets.begin(), targets.end(),
+                  [](const Target& a, const Target& b) { return a.path < b.path; });
+
+        for (Target& target : targets) {
+            auto open = [&] {
+                return CreateFileW(target.path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+            };
+            HANDLE handle = open();
+            // The folder is made when a file needs it (not looked for on every append).
+            if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
+                DWORD made = makeFolders(folder_);
+                if (made != ERROR_SUCCESS) {
+                    failure = made;
+                    return false;
+                }
+                handle = open();
+            }
+            if (handle == INVALID_HANDLE_VALUE) {
+                failure = GetLastError();
+                return false;
+            }
+            target.file.reset(handle);
+            ULONGLONG now = GetTickCount64();
+            DWORD waitMs = turnsEnd > now ? static_cast<DWORD>(turnsEnd - now) : 0;
+            target.turn = std::make_unique<WriterTurn>(target.file.get(), waitMs);
+            if (!*target.turn) {
+                failure = target.turn->timedOut() ? ERROR_TIMEOUT : ERROR_LOCK_VIOLATION;
+                return false;
+            }
+            LARGE_INTEGER size{};
+            if (!GetFileSizeEx(target.file.get(), &size)) {
+                failure = GetLastError();
+                return false;
+            }
+            target.oldSize = static_cast<uint64_t>(size.QuadPart);
+        }
+
+        bool failed = false;
+        for (Target& target : targets) {
+            HANDLE file = target.file.get();
+            char last = '\n';
+            if (target.oldSize > 0 && !byteBefore(file, target.oldSize, last)) {
+                failure = GetLastError();
+                failed = true;
+                break;
+            }
+            if (last != '\n')
+                target.record.insert(0, 1, '\n'); // closes someone else's fragment
+            target.written = true;                // from here on, a failure cuts this file back
+            if (!writeAt(file, target.oldSize, target.record, failure)) {
+                failed = true;
+                break;
+            }
+        }
+        if (!failed)
+            return true;
+        // Undone in every file that was written to, while every turn is still held.
+        for (Target& target : targets)
+            if (target.written)
+                cutBack(target.file.get(), target.oldSize);
+        return false;
+    }();
+    if (error)
+        *error = ok ? ERROR_SUCCESS : failure != ERROR_SUCCESS ? failure : ERROR_WRITE_FAULT;
+    return ok;
+}
+
+} // namespace telvora
