@@ -1,5 +1,5 @@
-// Ownership of a Win32 handle (and of a certificate, its chain and store): closed once, when its
-// owner goes, however the scope ends.
+// Ownership of a Win32 handle (and of a certificate, its chain and store, a window's DC and an
+// object selected into a DC): closed once, when its owner goes, however the scope ends.
 //   win::Handle file(CreateFileW(...));   if (!file) ... win::systemMessage(GetLastError())
 #pragma once
 
