@@ -8,6 +8,14 @@
 
 namespace ui {
 
+Bounds scale(const Bounds& box, int dpi, int unitsPerInch) {
+    int left = win::scale(box.left, dpi, unitsPerInch);
+    int top = win::scale(box.top, dpi, unitsPerInch);
+    int right = win::scale(box.left + box.width, dpi, unitsPerInch);
+    int bottom = win::scale(box.top + box.height, dpi, unitsPerInch);
+    return {left, top, right - left, bottom - top};
+}
+
 // The one place where child controls are made: style, font, hint and subclass. Position, size
 // and font are those of the form's DPI.
 TControl::TControl(TForm& parent, const Native& n)

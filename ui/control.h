@@ -19,6 +19,10 @@ struct Bounds {
     int height = 0;
 };
 
+// A box in units of which unitsPerInch make an inch, in pixels at dpi: its edges are scaled, so
+// that boxes that touch or keep apart at one DPI do so at every DPI.
+Bounds scale(const Bounds& box, int dpi, int unitsPerInch);
+
 // Anything a form owns and destroys with itself: controls and timers.
 class TComponent {
   public:

@@ -1,5 +1,7 @@
 #include "ui/fonts.h"
 
+#include "win/unique_handle.h"
+
 #include <cmath>
 #include <map>
 #include <string>
@@ -31,12 +33,13 @@ int lineHeight(HFONT font, HWND window) {
     auto found = heights.find(font);
     if (found != heights.end())
         return found->second;
-    HDC dc = GetDC(window);
-    HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRICW metrics{};
-    bool measured = GetTextMetricsW(dc, &metrics) != FALSE;
-    SelectObject(dc, old);
-    ReleaseDC(window, dc);
+    bool measured = false;
+    {
+        win::WindowDC dc(window);
+        win::Selection selected(dc.get(), font);
+        measured = GetTextMetricsW(dc.get(), &metrics) != FALSE;
+    }
     if (!measured)
         return 0; // asked again next time
     heights.emplace(font, static_cast<int>(metrics.tmHeight));

@@ -3,14 +3,9 @@
 #include "ui/application.h"
 #include "ui/timer.h"
 #include "ui/window_error.h"
+#include "win/centring.h"
 
 #include <commctrl.h>
-
-#include <algorithm>
-
-#ifndef WM_GETDPISCALEDSIZE
-#define WM_GETDPISCALEDSIZE 0x02E4 // Windows 10 1703 on
-#endif
 
 namespace ui {
 namespace {
@@ -58,33 +53,20 @@ TForm::TForm(const FormDesc& d, TForm* owner)
 void TForm::createWindow() {
     // The window opens where its owner is, or on the primary monitor; its own DPI is known
     // once it exists.
-    dpi_ = owner_ ? dpiOf(owner_) : systemDpi();
+    dpi_ = owner_ ? win::dpiOf(owner_) : win::systemDpi();
     SIZE frame = frameSizeAt(dpi_);
     int x = position_ ? position_->x : CW_USEDEFAULT;
     int y = position_ ? position_->y : CW_USEDEFAULT;
     if (centerOnOwner_) {
-        // The work area of the owner's monitor (the primary one without an owner).
-        RECT screen;
-        MONITORINFO monitor{.cbSize = sizeof monitor};
-        if (owner_ &&
-            GetMonitorInfoW(MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST), &monitor))
-            screen = monitor.rcWork;
-        else
-            SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
-        RECT around;
-        if (!owner_ || !GetWindowRect(owner_, &around))
-            around = screen;
-        x = (around.left + around.right - frame.cx) / 2;
-        y = (around.top + around.bottom - frame.cy) / 2;
-        // As dialogs do: an owner near its monitor's edge does not push the window off that
-        // monitor, nor onto another one.
-        x = std::max<int>(screen.left, std::min<int>(x, screen.right - frame.cx));
-        y = std::max<int>(screen.top, std::min<int>(y, screen.bottom - frame.cy));
+        // On the owner's monitor (the primary one without an owner), as dialogs are.
+        POINT at = win::centredOnOwner(frame, owner_);
+        x = at.x;
+        y = at.y;
     }
     if (!CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption_.c_str(), style_, x, y, frame.cx,
                          frame.cy, owner_, nullptr, GetModuleHandleW(nullptr), this))
         throwLastError(L"The window \"" + caption_ + L"\" cannot be created");
-    if (int actual = dpiOf(hwnd_); actual != dpi_) {
+    if (int actual = win::dpiOf(hwnd_); actual != dpi_) {
         // It opened on a monitor of another DPI: sized for that one (no control exists yet).
         dpi_ = actual;
         frame = frameSizeAt(dpi_);
@@ -94,8 +76,9 @@ void TForm::createWindow() {
 }
 
 SIZE TForm::frameSizeAt(int dpi) const {
-    return frameSize(scale(clientWidth_, dpi, unitsPerInch_),
-                     scale(clientHeight_, dpi, unitsPerInch_), style_, WS_EX_CONTROLPARENT, dpi);
+    return win::frameSize(win::scale(clientWidth_, dpi, unitsPerInch_),
+                          win::scale(clientHeight_, dpi, unitsPerInch_), style_,
+                          WS_EX_CONTROLPARENT, dpi);
 }
 
 Bounds TForm::toPixels(const Bounds& designed) const {

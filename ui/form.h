@@ -2,8 +2,8 @@
 #pragma once
 
 #include "ui/control.h"
-#include "ui/dpi.h"
 #include "ui/fonts.h"
+#include "win/dpi.h"
 
 #include <windows.h>
 
@@ -17,13 +17,16 @@ namespace ui {
 
 class TTimer;
 
+// Units of a form description that counts in twips: 1440 make an inch.
+inline constexpr int kTwipsPerInch = 1440;
+
 // A form is laid out for the DPI of the monitor it is on: the description's positions and
 // sizes, in pixels at 96 pixels per inch or in twips, are scaled to it, and so is its font.
 struct FormDesc {
     std::wstring_view caption;
-    std::optional<POINT> position; // the window's top-left on screen; none: the system chooses
-    bool centerOnOwner = false;    // centred on its owner (on the screen without one)
-    int unitsPerInch = kDesignDpi; // of the sizes and positions below and of the controls'
+    std::optional<POINT> position;      // the window's top-left on screen; none: the system chooses
+    bool centerOnOwner = false;         // centred on its owner (on the screen without one)
+    int unitsPerInch = win::kDesignDpi; // of the sizes and positions below and of the controls'
     int clientWidth = 0;
     int clientHeight = 0;
     bool minimizeBox = true;
@@ -114,7 +117,7 @@ class TForm {
     HWND tooltip_ = nullptr;
     HWND lastFocus_ = nullptr;
     DWORD style_ = 0;
-    int dpi_ = kDesignDpi;
+    int dpi_ = win::kDesignDpi;
     int unitsPerInch_;
     int clientWidth_;
     int clientHeight_;

@@ -1,5 +1,6 @@
 #include "ui/label.h"
 #include "ui/fonts.h"
+#include "win/unique_handle.h"
 
 namespace ui {
 
@@ -43,27 +44,26 @@ void TLabel::setCaption(std::wstring_view caption) {
         fitToText();
     InvalidateRect(hwnd_, nullptr, TRUE);
     Bounds after = bounds();
-    HRGN uncovered = CreateRectRgn(before.left, before.top, before.left + before.width,
-                                   before.top + before.height);
-    HRGN covered =
-        CreateRectRgn(after.left, after.top, after.left + after.width, after.top + after.height);
-    if (CombineRgn(uncovered, uncovered, covered, RGN_DIFF) != NULLREGION)
-        InvalidateRgn(GetParent(hwnd_), uncovered, TRUE);
-    DeleteObject(covered);
-    DeleteObject(uncovered);
+    win::GdiObject<HRGN> uncovered(CreateRectRgn(
+        before.left, before.top, before.left + before.width, before.top + before.height));
+    win::GdiObject<HRGN> covered(
+        CreateRectRgn(after.left, after.top, after.left + after.width, after.top + after.height));
+    if (CombineRgn(uncovered.get(), uncovered.get(), covered.get(), RGN_DIFF) != NULLREGION)
+        InvalidateRgn(GetParent(hwnd_), uncovered.get(), TRUE);
 }
 
 void TLabel::fitToText() {
     std::wstring caption = text();
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
     RECT r{0, 0, 0, 0};
-    DrawTextW(dc, caption.empty() ? L" " : caption.c_str(), -1, &r,
-              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    {
+        win::WindowDC dc(hwnd_);
+        win::Selection selected(dc.get(),
+                                reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+        DrawTextW(dc.get(), caption.empty() ? L" " : caption.c_str(), -1, &r,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    }
     if (caption.empty())
         r.right = 0;
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
     SetWindowPos(hwnd_, nullptr, 0, 0, r.right, r.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -10,8 +10,8 @@ constexpr int kLabelSpacing = 3;
 
 // The label's box, in the form's units, above the edit's.
 Bounds labelBounds(const TForm& form, const Bounds& edit, int labelWidth) {
-    int height = MulDiv(kLabelHeight, form.unitsPerInch(), kDesignDpi);
-    int spacing = MulDiv(kLabelSpacing, form.unitsPerInch(), kDesignDpi);
+    int height = MulDiv(kLabelHeight, form.unitsPerInch(), win::kDesignDpi);
+    int spacing = MulDiv(kLabelSpacing, form.unitsPerInch(), win::kDesignDpi);
     return {edit.left, edit.top - spacing - height, labelWidth, height};
 }
 } // namespace

@@ -1,5 +1,5 @@
-// Ownership of a Win32 handle (and of a certificate, its chain and store): closed once, when its
-// owner goes, however the scope ends.
+// Ownership of a Win32 handle (and of a certificate, its chain and store, a window's DC and an
+// object selected into a DC): closed once, when its owner goes, however the scope ends.
 //   win::Handle file(CreateFileW(...));   if (!file) ... win::systemMessage(GetLastError())
 #pragma once
 
@@ -90,6 +90,22 @@ class WindowDC {
   private:
     HWND window_;
     HDC dc_;
+};
+
+// An object selected into a device context for a scope; the one it replaced is selected back.
+class Selection {
+  public:
+    Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~Selection() {
+        if (previous_ && previous_ != HGDI_ERROR)
+            SelectObject(dc_, previous_);
+    }
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+
+  private:
+    HDC dc_;
+    HGDIOBJ previous_;
 };
 
 } // namespace win

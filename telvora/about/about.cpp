@@ -13,6 +13,8 @@
 #include "telvora/about/about_ids.h"
 #include "telvora/gateway.h"
 #include "telvora/library_state.h"
+#include "win/centring.h"
+#include "win/dpi.h"
 #include "win/procedure.h"
 #include "win/unique_handle.h"
 
@@ -22,14 +24,9 @@
 #include <string>
 #include <vector>
 
-#ifndef WM_GETDPISCALEDSIZE
-#define WM_GETDPISCALEDSIZE 0x02E4 // Windows 10 1703 on
-#endif
-
 namespace telvora {
 namespace {
 
-constexpr int kDesignDpi = 96;
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;
 constexpr int kWidth = 320;
@@ -47,42 +44,14 @@ struct AboutDialog {
     bool ownerDisabled = false; // by us: enable it again on the way out
     bool laidOut = false;       // false: it could not be laid out (out of memory) and is not shown
     int clientHeight = 0;       // at 96 pixels per inch
-    int dpi = kDesignDpi;
+    int dpi = win::kDesignDpi;
     win::Font font; // for dpi
     std::vector<Child> children;
 };
 
-// A function of user32 that older Windows lack (Windows 10 1607 on): null there.
-template <typename Function> Function newerUser32(const char* name) {
-    return win::procedure<Function>(GetModuleHandleW(L"user32.dll"), name);
-}
-
-int systemDpi() {
-    win::WindowDC screen(nullptr);
-    return GetDeviceCaps(screen.get(), LOGPIXELSY);
-}
-
-// The DPI of the monitor the window is on; the system's on Windows before 10.
-int dpiOf(HWND window) {
-    using GetDpiForWindow = UINT(WINAPI*)(HWND);
-    static const auto get = newerUser32<GetDpiForWindow>("GetDpiForWindow");
-    UINT dpi = get && window ? get(window) : 0;
-    return dpi ? static_cast<int>(dpi) : systemDpi();
-}
-
-int scale(int length, int dpi) {
-    return MulDiv(length, dpi, kDesignDpi);
-}
-
 SIZE frameSize(const AboutDialog& about, int dpi) {
-    using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-    static const auto adjust = newerUser32<AdjustForDpi>("AdjustWindowRectExForDpi");
-    RECT frame{0, 0, scale(kWidth, dpi), scale(about.clientHeight, dpi)};
-    if (adjust)
-        adjust(&frame, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi));
-    else
-        AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
-    return {frame.right - frame.left, frame.bottom - frame.top};
+    return win::frameSize(win::scale(kWidth, dpi), win::scale(about.clientHeight, dpi), kStyle,
+                          kExStyle, dpi);
 }
 
 // The system's message font at dpi.
@@ -90,13 +59,14 @@ HFONT messageFont(int dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     using ForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
-    static const auto forDpi = newerUser32<ForDpi>("SystemParametersInfoForDpi");
+    static const auto forDpi =
+        win::systemProcedure<ForDpi>(L"user32.dll", "SystemParametersInfoForDpi");
     if (forDpi && forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
         return CreateFontIndirectW(&metrics.lfMessageFont);
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
         return nullptr;
     // Given at the system's DPI.
-    metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, dpi, systemDpi());
+    metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, dpi, win::systemDpi());
     return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
@@ -107,8 +77,10 @@ void layOut(AboutDialog& about) {
     about.font.reset(messageFont(about.dpi));
     for (const Child& child : about.children) {
         const RECT& d = child.designed;
-        int left = scale(d.left, about.dpi), top = scale(d.top, about.dpi);
-        int right = scale(d.left + d.right, about.dpi), bottom = scale(d.top + d.bottom, about.dpi);
+        int left = win::scale(d.left, about.dpi);
+        int top = win::scale(d.top, about.dpi);
+        int right = win::scale(d.left + d.right, about.dpi);
+        int bottom = win::scale(d.top + d.bottom, about.dpi);
         SetWindowPos(child.hwnd, nullptr, left, top, right - left, bottom - top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         ::SendMessageW(child.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(about.font.get()), TRUE);
@@ -133,7 +105,8 @@ void setUp(AboutDialog& about, HWND dialog) {
     // The layout below is ours, at every DPI: the dialog manager is not to rescale it.
     using DialogDpiBehavior =
         BOOL(WINAPI*)(HWND, DIALOG_DPI_CHANGE_BEHAVIORS, DIALOG_DPI_CHANGE_BEHAVIORS);
-    static const auto dpiBehavior = newerUser32<DialogDpiBehavior>("SetDialogDpiChangeBehavior");
+    static const auto dpiBehavior =
+        win::systemProcedure<DialogDpiBehavior>(L"user32.dll", "SetDialogDpiChangeBehavior");
     if (dpiBehavior)
         dpiBehavior(dialog, DDC_DISABLE_ALL, DDC_DISABLE_ALL);
 
@@ -158,16 +131,14 @@ void setUp(AboutDialog& about, HWND dialog) {
           {16, 74 + problemHeight + failureHeight, 288, behindHeight});
     place(about, dialog, IDOK, L"OK", {kWidth - 91, about.clientHeight - 37, 75, 23});
 
-    about.dpi = dpiOf(dialog);
+    about.dpi = win::dpiOf(dialog);
     layOut(about);
     SIZE frame = frameSize(about, about.dpi);
-    // Centred on the owner, or on the screen when there is none.
-    RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (about.owner)
-        GetWindowRect(about.owner, &around);
-    int x = around.left + (around.right - around.left - frame.cx) / 2;
-    int y = around.top + (around.bottom - around.top - frame.cy) / 2;
-    SetWindowPos(dialog, nullptr, x, y, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Centred on the owner and kept on its monitor; without one, on the monitor the user is
+    // working on, the one the mouse is on.
+    POINT at = about.owner ? win::centredOnOwner(frame, about.owner)
+                           : win::centredOnMonitorOfCursor(frame);
+    SetWindowPos(dialog, nullptr, at.x, at.y, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Enables the owner first, then hides: the loop in showAbout ends when the dialog is hidden.

@@ -1,6 +1,7 @@
 // smsdesk-compact's windows: every control where its description puts it, fonts, colours,
 // masks, tooltips and tab order; the proxy window's life; About.
 #include "tests/compact/compact_fixture.h"
+#include "tests/support/monitors.h"
 #include "tests/support/repaint_check.h"
 
 #include "compact/TELVORA.h"
@@ -343,42 +344,16 @@ TEST_F(CompactTest, AboutCallsTheLibraryOnceWhateverTheTransactionIsDoing) {
     EXPECT_TRUE(errors.empty());
 }
 
-namespace {
-
-BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, RECT*, LPARAM data) {
-    MONITORINFO info{.cbSize = sizeof info};
-    if (GetMonitorInfoW(monitor, &info))
-        reinterpret_cast<std::vector<MONITORINFO>*>(data)->push_back(info);
-    return TRUE;
-}
-
-std::vector<MONITORINFO> monitors() {
-    std::vector<MONITORINFO> found;
-    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-bool inside(const RECT& inner, const RECT& outer) {
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
-} // namespace
-
 // A main window on a second monitor, near its far corner: the proxy window opens centred on
 // it, on that monitor, and is not pulled onto the primary one. (Run on two monitors by
 // tests/support/on-display.sh; skipped on one.)
 TEST_F(CompactTest, ProxyWindowOpensOnTheMonitorOfItsMainWindow) {
-    auto all = monitors();
-    if (all.size() < 2)
+    if (monitortest::monitors().size() < 2)
         GTEST_SKIP() << "one monitor";
-    auto primary = std::find_if(all.begin(), all.end(), [](const MONITORINFO& m) {
-        return (m.dwFlags & MONITORINFOF_PRIMARY) != 0;
-    });
-    auto second = std::find_if(all.begin(), all.end(), [&](const MONITORINFO& m) {
-        return m.rcWork.right > primary->rcWork.right && m.rcWork.bottom > primary->rcWork.bottom;
-    });
-    ASSERT_TRUE(primary != all.end() && second != all.end()) << "the primary is the smaller one";
+    auto pair = monitortest::twoMonitors();
+    ASSERT_TRUE(pair) << "the primary is the smaller one";
+    const MONITORINFO* primary = &pair->primary;
+    const MONITORINFO* second = &pair->second;
 
     RECT main = windowRect(Form1->handle());
     const int width = main.right - main.left, height = main.bottom - main.top;
@@ -390,7 +365,7 @@ TEST_F(CompactTest, ProxyWindowOpensOnTheMonitorOfItsMainWindow) {
     ASSERT_GT(main.bottom, primary->rcWork.bottom);
 
     RECT proxy = windowRect(Form2->handle());
-    EXPECT_TRUE(inside(proxy, work)) << "off the main window's monitor";
+    EXPECT_TRUE(monitortest::inside(proxy, work)) << "off the main window's monitor";
     EXPECT_NEAR(proxy.left + proxy.right, main.left + main.right, 1) << "not centred";
     EXPECT_NEAR(proxy.top + proxy.bottom, main.top + main.bottom, 1);
     EXPECT_GT(proxy.right, primary->rcWork.right) << "pulled onto the primary monitor";

@@ -2,6 +2,7 @@
 // its version and the gateway in use.
 #include "tests/telvora/harness.h"
 
+#include "tests/support/monitors.h"
 #include "tests/support/scale_check.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,83 @@ TEST_F(TelvoraAbout, QuitMessageDuringTheDisplayReachesTheCallersLoop) {
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 5u);
+}
+
+// Where the window opens on two monitors (tests/support/on-display.sh two-monitors; skipped
+// on one): on its owner's monitor, or without an owner on the monitor the mouse is on, never
+// on the primary one for want of knowing better.
+class TelvoraAboutOnTwoMonitors : public TelvoraAbout {};
+
+struct Placement {
+    const char* name;
+    bool owner;          // the caller has an active window; without one, the mouse is there instead
+    POINT fromFarCorner; // its top-left, from the bottom-right of the second monitor's work area
+    enum { OnOwner, OnSecondMonitor, KeptOnSecondMonitor } centred;
+};
+
+const Placement kPlacements[] = {
+    {"an owner near the second monitor's far corner", true, {-408, -308}, Placement::OnOwner},
+    {"an owner partly beyond the second monitor's far edges",
+     true,
+     {-100, -80},
+     Placement::KeptOnSecondMonitor},
+    {"no owner, the mouse near the second monitor's far corner",
+     false,
+     {-10, -10},
+     Placement::OnSecondMonitor},
+};
+
+TEST_F(TelvoraAboutOnTwoMonitors, OpensOnTheMonitorOfItsOwnerOrOfTheMouse) {
+    if (monitortest::monitors().size() < 2)
+        GTEST_SKIP() << "one monitor";
+    auto pair = monitortest::twoMonitors();
+    ASSERT_TRUE(pair) << "the primary is the smaller one";
+    const RECT primary = pair->primary.rcWork, work = pair->second.rcWork;
+
+    for (const Placement& placement : kPlacements) {
+        SCOPED_TRACE(placement.name);
+        seen = Seen{};
+        const POINT at{work.right + placement.fromFarCorner.x,
+                       work.bottom + placement.fromFarCorner.y};
+        RECT owner{};
+        if (placement.owner) {
+            SetWindowPos(mainWindow, nullptr, at.x, at.y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            GetWindowRect(mainWindow, &owner);
+            ASSERT_EQ(owner.left, at.x) << "the owner was not moved there";
+            ASSERT_EQ(owner.top, at.y);
+            ASSERT_GT(owner.right, primary.right) << "the owner is not beyond the primary";
+        } else {
+            DestroyWindow(mainWindow);
+            pumpPending();
+            ASSERT_EQ(GetActiveWindow(), nullptr);
+            ASSERT_TRUE(SetCursorPos(at.x, at.y));
+            POINT cursor{};
+            ASSERT_TRUE(waitFor([&] {
+                return GetCursorPos(&cursor) && cursor.x == at.x && cursor.y == at.y;
+            })) << "the mouse did not go there";
+        }
+
+        RECT about{};
+        seen.inspect = [&](HWND window) { GetWindowRect(window, &about); };
+        runAbout();
+        ASSERT_NE(seen.about, nullptr) << "no window shown";
+        EXPECT_TRUE(monitortest::inside(about, work)) << "not all on the second monitor";
+        switch (placement.centred) {
+        case Placement::OnOwner:
+            EXPECT_NEAR(about.left + about.right, owner.left + owner.right, 1) << "not centred";
+            EXPECT_NEAR(about.top + about.bottom, owner.top + owner.bottom, 1);
+            break;
+        case Placement::KeptOnSecondMonitor:
+            EXPECT_GT(about.right, primary.right) << "pulled onto the primary monitor";
+            EXPECT_GT(about.bottom, primary.bottom);
+            break;
+        case Placement::OnSecondMonitor:
+            EXPECT_NEAR(about.left + about.right, work.left + work.right, 1) << "not centred";
+            EXPECT_NEAR(about.top + about.bottom, work.top + work.bottom, 1);
+            break;
+        }
+    }
 }
 
 // The window at the display scale of the run (96 by default; tests/support/at-dpi.sh runs

@@ -1,15 +1,14 @@
-#include "ui/dpi.h"
+#include "win/dpi.h"
 
 #include "win/procedure.h"
+#include "win/unique_handle.h"
 
-namespace ui {
+namespace win {
 namespace {
 
 int screenDpi() {
-    HDC screen = GetDC(nullptr);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi;
+    WindowDC screen(nullptr);
+    return GetDeviceCaps(screen.get(), LOGPIXELSY);
 }
 
 } // namespace
@@ -18,7 +17,7 @@ int systemDpi() {
     // Windows 10 1607 on; before it, the screen's (the same value: it is fixed at sign-in).
     using GetDpiForSystem = UINT(WINAPI*)();
     static const int dpi = [] {
-        auto get = win::systemProcedure<GetDpiForSystem>(L"user32.dll", "GetDpiForSystem");
+        auto get = systemProcedure<GetDpiForSystem>(L"user32.dll", "GetDpiForSystem");
         return get ? static_cast<int>(get()) : screenDpi();
     }();
     return dpi;
@@ -28,14 +27,14 @@ int dpiOf(HWND window) {
     // Windows 10 1607 on.
     using GetDpiForWindow = UINT(WINAPI*)(HWND);
     static const auto forWindow =
-        win::systemProcedure<GetDpiForWindow>(L"user32.dll", "GetDpiForWindow");
+        systemProcedure<GetDpiForWindow>(L"user32.dll", "GetDpiForWindow");
     if (forWindow)
         if (UINT dpi = forWindow(window))
             return static_cast<int>(dpi);
     // Windows 8.1: the monitor's effective DPI.
     using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
     static const auto forMonitor =
-        win::systemProcedure<GetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
+        systemProcedure<GetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
     UINT x = 0, y = 0;
     if (forMonitor &&
         SUCCEEDED(forMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && y)
@@ -48,19 +47,11 @@ int scale(int length, int dpi, int unitsPerInch) {
     return MulDiv(length, dpi, unitsPerInch);
 }
 
-Bounds scale(const Bounds& box, int dpi, int unitsPerInch) {
-    int left = scale(box.left, dpi, unitsPerInch);
-    int top = scale(box.top, dpi, unitsPerInch);
-    int right = scale(box.left + box.width, dpi, unitsPerInch);
-    int bottom = scale(box.top + box.height, dpi, unitsPerInch);
-    return {left, top, right - left, bottom - top};
-}
-
 SIZE frameSize(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, int dpi) {
     // Windows 10 1607 on: the frame's own metrics at that DPI.
     using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
     static const auto adjustForDpi =
-        win::systemProcedure<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+        systemProcedure<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
     RECT frame{0, 0, clientWidth, clientHeight};
     if (adjustForDpi)
         adjustForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi));
@@ -69,4 +60,4 @@ SIZE frameSize(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, in
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
-} // namespace ui
+} // namespace win
