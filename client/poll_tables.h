@@ -18,8 +18,13 @@ inline const PollTable kSenderPolls{
     .sendPollInterval = 100,
     .historyPollInterval = 100,
     .commandsBackBeforeFetch = false,
-    .fieldNames = {L"your phone", L"pin", L"send to", L"SMS Text", L"Proxy Server and port",
-                   L"Proxy user name", L"Proxy Password"},
+    .fieldNames = {.ownNumber = L"your phone",
+                   .pin = L"pin",
+                   .destination = L"send to",
+                   .message = L"SMS Text",
+                   .proxyServer = L"Proxy Server and port",
+                   .proxyUser = L"Proxy user name",
+                   .proxyPassword = L"Proxy Password"},
     .longestMessage = 160, // what "SMS Text" lets the user type
 };
 
@@ -35,8 +40,13 @@ inline const PollTable kCompactPolls{
     .sendPollInterval = 1000,
     .historyPollInterval = 1000,
     .commandsBackBeforeFetch = true,
-    .fieldNames = {L"your mobile number", L"your pin", L"send sms to", L"SMS text",
-                   L"Proxy Server and port", L"Proxy User Name", L"Proxy Password"},
+    .fieldNames = {.ownNumber = L"your mobile number",
+                   .pin = L"your pin",
+                   .destination = L"send sms to",
+                   .message = L"SMS text",
+                   .proxyServer = L"Proxy Server and port",
+                   .proxyUser = L"Proxy User Name",
+                   .proxyPassword = L"Proxy Password"},
     .longestMessage = 0, // typing is not limited: as many SMS as one message may take
 };
 

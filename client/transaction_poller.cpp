@@ -24,6 +24,10 @@ void TransactionPoller::setCommandsEnabled(bool enabled) {
 // program lets go (the user is told). The status line
 // keeps the last transaction's text until the first tick.
 void TransactionPoller::start(telvora::RequestKind kind) {
+    // The proxy window is made here if it never was. A window or control the system refuses
+    // raises out of the command's handler into the error display; the commands are not locked
+    // yet, so they stay usable.
+    ProxyFields proxy = window_.proxyFields();
     setCommandsEnabled(false);
     ui::TTimer& poll = kind == telvora::FetchHistory ? *window_.historyPoll : *window_.sendPoll;
     // Without every entry point the transaction needs, nothing is called and the transaction
@@ -33,7 +37,6 @@ void TransactionPoller::start(telvora::RequestKind kind) {
         return;
     }
 
-    ProxyFields proxy = window_.proxyFields();
     std::wstring server = proxy.server->text();
     std::wstring user = proxy.user->text();
     std::wstring password = proxy.password->text();
@@ -42,13 +45,13 @@ void TransactionPoller::start(telvora::RequestKind kind) {
     std::wstring destination = window_.destination->text();
     std::wstring message = window_.message->text();
     const auto& names = table_.fieldNames;
-    std::wstring unsendable = unsendableText({{names[0], ownNumber},
-                                              {names[1], pin, true},
-                                              {names[2], destination},
-                                              {names[3], message},
-                                              {names[4], server},
-                                              {names[5], user},
-                                              {names[6], password, true}});
+    std::wstring unsendable = unsendableText({{names.ownNumber, ownNumber},
+                                              {names.pin, pin, true},
+                                              {names.destination, destination},
+                                              {names.message, message},
+                                              {names.proxyServer, server},
+                                              {names.proxyUser, user},
+                                              {names.proxyPassword, password, true}});
     if (unsendable.empty() && kind == telvora::SendMessage)
         unsendable = tooLongMessage(message, table_.longestMessage);
     if (!unsendable.empty()) {

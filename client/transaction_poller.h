@@ -20,6 +20,17 @@
 
 namespace client {
 
+// The names the user knows the fields by, for the message about a text that cannot be sent.
+struct FieldNames {
+    const wchar_t* ownNumber;
+    const wchar_t* pin;
+    const wchar_t* destination;
+    const wchar_t* message;
+    const wchar_t* proxyServer;
+    const wchar_t* proxyUser;
+    const wchar_t* proxyPassword;
+};
+
 // What a program shows, and how often it polls.
 struct PollTable {
     const wchar_t* connecting;      // status 1
@@ -33,9 +44,7 @@ struct PollTable {
     unsigned historyPollInterval;
     // At status 0 the history poll gives the commands back before it fetches (else after).
     bool commandsBackBeforeFetch;
-    // The names the user knows the fields by, for the message about a text that cannot be
-    // sent: own number, PIN, destination, message, proxy server, proxy user, proxy password.
-    std::array<const wchar_t*, 7> fieldNames;
+    FieldNames fieldNames;
     // The longest message text that Send passes on, in UTF-16 units (the message field's own
     // limit); 0: none of the program's own, only as many SMS as one message may take.
     size_t longestMessage;
@@ -56,7 +65,8 @@ struct TransactionWindow {
     ui::TControl* pin;
     ui::TControl* destination;
     ui::TControl* message;
-    // Read at the start of every transaction.
+    // Read at the start of every transaction, before the commands are locked: it may make the
+    // proxy window, which the system may refuse.
     std::function<ProxyFields()> proxyFields;
     ui::TProgressBar* progressBar;
     ui::TLabel* status;

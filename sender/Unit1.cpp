@@ -64,6 +64,7 @@ TForm1::TForm1(POINT designedPosition)
             .pin = edPASS,
             .destination = edTEL,
             .message = edSMS,
+            // Reading the proxy window's fields makes it, hidden, if it is not made.
             .proxyFields =
                 [] {
                     return client::ProxyFields{Form2->LabEProxServer, Form2->LblEProxUser,
@@ -90,15 +91,11 @@ void TForm1::Button2Click() {
     client::libraryCalls().about();
 }
 
-// A transaction reads the proxy window's fields: the window is made first if it never was, so
-// that a failure to make it leaves the buttons as they were.
 void TForm1::cmdSendClick() {
-    Form2->ensureMade();
     transactions_->start(telvora::SendMessage);
 }
 
 void TForm1::ButtHistoryClick() {
-    Form2->ensureMade();
     transactions_->start(telvora::FetchHistory);
 }
 

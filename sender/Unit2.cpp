@@ -1,24 +1,22 @@
 #include "sender/Unit2.h"
 
+#include "sender/Unit1.h"
 #include "sender/sender_look.h"
 
 namespace sender {
 
-TForm2* Form2 = nullptr;
+ui::FormInstance<TForm2> Form2;
 
-TForm2::TForm2(ui::TForm& owner)
+TForm2::TForm2()
     : TForm({.caption = L"Proxy settings",
              .position = POINT{197, 131},
              .clientWidth = 271,
              .clientHeight = 155,
-             .font = kSenderFont,
-             .madeWhenFirstNeeded = true},
-            &owner) {
+             .font = kSenderFont},
+            Form1) {
     // The title-bar close button does what OK does: hide, keeping every field.
     closeAction = CloseAction::Hide;
-}
 
-void TForm2::createControls() {
     Label1 =
         add<ui::TLabel>({.bounds = {0, 136, 270, 13},
                          .caption = L"* leave blank if your server does not require authorization ",
@@ -37,7 +35,7 @@ void TForm2::createControls() {
 }
 
 void TForm2::Button1Click() {
-    Form2->close();
+    close();
 }
 
 } // namespace sender

@@ -1,11 +1,11 @@
-// The proxy window: the program's only store of the proxy settings. Created once at start-up
-// and only ever hidden, so what was typed lasts for the life of the process. Most runs never
-// open it: its window and controls are made when it is first shown or its fields first read
-// (until then the controls are null).
+// The proxy window: the program's only store of the proxy settings. Most runs never open it:
+// it is made, hidden, at its first use (Proxy Settings, or a transaction reading its fields),
+// and then only ever hidden, so what was typed lasts for the life of the process.
 #pragma once
 
 #include "ui/button.h"
 #include "ui/form.h"
+#include "ui/form_instance.h"
 #include "ui/label.h"
 #include "ui/labeled_edit.h"
 
@@ -13,20 +13,18 @@ namespace sender {
 
 class TForm2 : public ui::TForm {
   public:
-    explicit TForm2(ui::TForm& owner);
+    // Owned by the main window (Form1), over which it opens.
+    TForm2();
 
-    ui::TLabel* Label1 = nullptr;
-    ui::TLabeledEdit* LabEProxServer = nullptr;
-    ui::TLabeledEdit* LblEProxUser = nullptr;
-    ui::TLabeledEdit* LblEProxPass = nullptr;
-    ui::TButton* Button1 = nullptr;
+    ui::TLabel* Label1;
+    ui::TLabeledEdit* LabEProxServer;
+    ui::TLabeledEdit* LblEProxUser;
+    ui::TLabeledEdit* LblEProxPass;
+    ui::TButton* Button1;
 
     void Button1Click(); // OK
-
-  protected:
-    void createControls() override;
 };
 
-extern TForm2* Form2;
+extern ui::FormInstance<TForm2> Form2;
 
 } // namespace sender

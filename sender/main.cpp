@@ -1,7 +1,6 @@
 // Program entry of smsdesk and smsdesk-linked: the same program, bound to the library at
 // run time or at link time.
 #include "sender/Unit1.h"
-#include "sender/Unit2.h"
 #include "sender/sender_look.h"
 #include "ui/application.h"
 #include "win/dll_search.h"
@@ -24,8 +23,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         app.title = kApplicationTitle;
         auto form1 = std::make_unique<sender::TForm1>(kDesignedPosition);
         sender::Form1 = form1.get();
-        auto form2 = std::make_unique<sender::TForm2>(*form1);
-        sender::Form2 = form2.get();
         sender::Form1->show();
         app.run();
     } catch (const std::exception&) {

@@ -44,10 +44,7 @@ TForm::TForm(const FormDesc& d, TForm* owner)
     if (d.maximizeBox)
         style_ |= WS_MAXIMIZEBOX;
     owner_ = owner ? owner->handle() : nullptr;
-    if (!d.madeWhenFirstNeeded) {
-        createWindow();
-        made_ = true;
-    }
+    createWindow();
 }
 
 void TForm::createWindow() {
@@ -144,24 +141,7 @@ void TForm::forgetControl(TControl& control) {
     controls_.erase(control.handle());
 }
 
-void TForm::ensureMade() {
-    if (made_)
-        return;
-    createWindow();
-    try {
-        createControls();
-    } catch (...) {
-        // All or nothing: the next call starts again from a form without a window.
-        DestroyWindow(hwnd_);
-        pendingHints_.clear();
-        lastFocus_ = nullptr;
-        throw;
-    }
-    made_ = true;
-}
-
 void TForm::show() {
-    ensureMade();
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
     if (!lastFocus_)
@@ -181,7 +161,6 @@ bool TForm::visible() const {
 }
 
 void TForm::showModal() {
-    ensureMade(); // before the owner is disabled: a failure leaves it as it was
     modal_ = true;
     if (owner_)
         EnableWindow(owner_, FALSE);

@@ -33,10 +33,6 @@ struct FormDesc {
     bool maximizeBox = true;
     FontDesc font;
     std::wstring_view hint; // tooltip of every control that has none of its own
-    // A form that is seldom opened: its window and its controls (createControls) are made when
-    // it is first shown or ensureMade() is called, not with the form, so they cost nothing
-    // while the program starts. Until then handle() is null.
-    bool madeWhenFirstNeeded = false;
 };
 
 class TForm {
@@ -73,9 +69,6 @@ class TForm {
         return made;
     }
 
-    // Makes the window and controls of a form made when first needed; does nothing after the
-    // first time, or for any other form.
-    void ensureMade();
     void show();
     void hide();
     bool visible() const;
@@ -90,9 +83,6 @@ class TForm {
     std::function<void(bool& cancel, UnloadMode mode)> OnQueryUnload;
 
   protected:
-    // The controls of a form made when first needed (other forms add theirs in their
-    // constructor).
-    virtual void createControls() {}
     // Messages the form does not handle itself; the default procedure by default.
     virtual LRESULT onMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     // The title-bar close button (WM_CLOSE). Acts by closeAction.
@@ -124,7 +114,6 @@ class TForm {
     FontDesc font_;
     std::wstring hint_;
     bool modal_ = false;
-    bool made_ = false;
     std::wstring caption_;
     std::optional<POINT> position_;
     bool centerOnOwner_;

@@ -1,5 +1,6 @@
-// One program-wide instance of a form, made from its description at its first use, as
-// `Form2->TxtProxServer` reads a field of a form that may not be loaded yet.
+// One program-wide instance of a form, made at its first use, as `Form2->TxtProxServer` reads a
+// field of a form that may not be made yet. This is how a form is made late: a window that
+// most runs never open costs nothing while the program starts.
 #pragma once
 
 #include <memory>
@@ -8,8 +9,10 @@ namespace ui {
 
 template <typename T> class FormInstance {
   public:
-    // Loads the form (hidden) if it is not loaded. A form whose window was destroyed is
-    // replaced by a fresh one: what it held is gone, as after unloading.
+    // Makes the form (hidden) if it is not made. A form whose window was destroyed is replaced
+    // by a fresh one: what it held is gone, as after unloading. A form that cannot be made
+    // (the system refuses its window or a control) raises, and leaves nothing behind: what its
+    // constructor made so far goes with it, and the next use starts over.
     T& get() {
         if (form_ && !form_->handle())
             form_.reset(); // none of its handlers runs any more: its window is gone

@@ -4,20 +4,16 @@
 // Run: scripts/with-wine.sh scripts/wine.sh build/win64/tests/sender_history_bench.exe [KiB...]
 #include "bench/history_shown/history_shown.h"
 #include "sender/Unit1.h"
-#include "sender/Unit2.h"
 #include "tests/support/ui_test.h"
 
 #include <memory>
 
 using sender::Form1;
-using sender::Form2;
 
 int wmain(int argc, wchar_t** argv) {
     ui::TApplication::instance().initialize();
     auto form1 = std::make_unique<sender::TForm1>(POINT{577, 264});
     Form1 = form1.get();
-    auto form2 = std::make_unique<sender::TForm2>(*form1);
-    Form2 = form2.get();
     Form1->show();
     uitest::waitFor([] { return false; }, std::chrono::milliseconds(300));
     history_bench::run({.name = "smsdesk",

@@ -3,7 +3,6 @@
 //
 // Run: scripts/with-wine.sh scripts/wine.sh build/win64/tests/sender_polls_bench.exe
 #include "sender/Unit1.h"
-#include "sender/Unit2.h"
 #include "tests/support/paint_count.h"
 #include "tests/support/ui_test.h"
 
@@ -19,9 +18,7 @@
 #include <vector>
 
 using sender::Form1;
-using sender::Form2;
 using sender::TForm1;
-using sender::TForm2;
 
 using clock_type = std::chrono::steady_clock;
 
@@ -110,8 +107,6 @@ int main() {
     ui::TApplication::instance().initialize();
     auto form1 = std::make_unique<TForm1>(POINT{577, 264});
     Form1 = form1.get();
-    auto form2 = std::make_unique<TForm2>(*form1);
-    Form2 = form2.get();
     Form1->show();
     statusLatency();
     idle();

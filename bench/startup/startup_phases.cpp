@@ -131,19 +131,14 @@ void senderSteps(const char* mode, const std::wstring& library, bool preloaded) 
     sender::Form1 = form1.get();
     report(mode, preloaded ? "Form1, library loaded before" : "Form1 with the binding", now() - t);
     t = now();
-    auto form2 = std::make_unique<sender::TForm2>(*form1);
-    sender::Form2 = form2.get();
-    report(mode, "Form2, its window and controls not made yet", now() - t);
-    t = now();
     sender::Form1->show();
     pumpUntilIdle();
     report(mode, "show Form1 until idle", now() - t);
     // Not part of start-up: paid when Proxy Settings is first opened or a transaction first
     // reads the proxy fields.
     t = now();
-    sender::Form2->ensureMade();
+    sender::Form2.get();
     report(mode, "(later) Form2's window and controls, when first needed", now() - t);
-    form2.reset();
     form1.reset();
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -131,6 +132,23 @@ TEST_P(TransactionPollerTest, AnUnboundLibraryFailsATransactionAtOnce) {
         form->status->setCaption(L"before");
         alone.start(kind);
         EXPECT_EQ(form->status->text(), GetParam().table->failed);
+        EXPECT_TRUE(form->commandsEnabled());
+        EXPECT_FALSE(form->sendPoll->enabled() || form->historyPoll->enabled());
+    }
+    EXPECT_EQ(Fake_CallCount(), 0);
+}
+
+// Reading the proxy fields raises when the proxy window cannot be made: the command goes no
+// further, nothing is called, and the commands were never locked.
+TEST_P(TransactionPollerTest, ProxyFieldsThatCannotBeReadLockNothing) {
+    client::TransactionWindow window = form->window();
+    window.proxyFields = []() -> client::ProxyFields {
+        throw std::runtime_error("the proxy window cannot be made");
+    };
+    client::TransactionPoller alone(*GetParam().table, window, library, buffer,
+                                    [](const std::wstring&) {});
+    for (telvora::RequestKind kind : {telvora::SendMessage, telvora::FetchHistory}) {
+        EXPECT_THROW(alone.start(kind), std::runtime_error);
         EXPECT_TRUE(form->commandsEnabled());
         EXPECT_FALSE(form->sendPoll->enabled() || form->historyPoll->enabled());
     }

@@ -1,4 +1,5 @@
-// The sender's two real windows, built against the fake library, for each test.
+// The sender's two real windows against the fake library: the main window made and shown for
+// each test, the proxy window left to be made at its first use.
 #pragma once
 
 #include "sender/Unit1.h"
@@ -23,18 +24,14 @@ class SenderTest : public ::testing::Test {
         Fake_Reset();
         form1 = std::make_unique<TForm1>(POINT{577, 264});
         Form1 = form1.get();
-        form2 = std::make_unique<TForm2>(*form1);
-        Form2 = form2.get();
-        Form2->ensureMade(); // for the tests that look at them before it is first shown
         Form1->show();
         uitest::waitFor([] { return IsWindowVisible(Form1->handle()) != FALSE; });
     }
 
     void TearDown() override {
-        form2.reset();
+        // The proxy window, if it was made, goes with its owner; the next test makes its own.
         form1.reset();
         Form1 = nullptr;
-        Form2 = nullptr;
         ui::TApplication::instance().onException = nullptr;
     }
 
@@ -43,16 +40,15 @@ class SenderTest : public ::testing::Test {
     void withProxyWindow(std::function<void()> inside) {
         // The test's own loop only sees its condition again once the modal loop has returned.
         bool ran = false;
-        uitest::whenReady([] { return Form2->visible(); },
+        uitest::whenReady([] { return Form2.loaded() && Form2->visible(); },
                           [&] {
                               inside();
                               ran = true;
                           });
         PostMessageW(Form1->Button1->handle(), BM_CLICK, 0, 0);
-        ASSERT_TRUE(uitest::waitFor([&] { return ran && !Form2->visible(); }));
+        ASSERT_TRUE(uitest::waitFor([&] { return ran && !(Form2.loaded() && Form2->visible()); }));
     }
 
     int exceptions = 0;
     std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
 };

@@ -45,7 +45,7 @@ const Window kWindows[] = {
          };
      }},
     {"proxy window",
-     [] { return static_cast<ui::TForm*>(Form2); },
+     [] { return static_cast<ui::TForm*>(&*Form2); },
      {271, 155},
      [] {
          return std::vector<Piece>{

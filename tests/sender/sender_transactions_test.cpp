@@ -1,6 +1,7 @@
 // Send and Get History: what crosses to the library, and what the 100 ms polls show.
 #include "tests/sender/sender_fixture.h"
 #include "tests/support/message_box.h"
+#include "tests/support/refuse_windows.h"
 
 #include <cstring>
 
@@ -170,14 +171,7 @@ TEST_F(SenderTest, SendPassesTheProxyAndTheFourTextsAsTheLibraryTextsTyped) {
 // runs that never open it do not pay for it at start-up: a Send before then passes three empty
 // texts, and the first opening shows it with the focus in its first field.
 TEST_F(SenderTest, TheProxyWindowIsMadeWhenFirstNeeded) {
-    auto asTheProgramStarts = [this] { // the fixture's has them made
-        form2 = std::make_unique<TForm2>(*form1);
-        Form2 = form2.get();
-        EXPECT_EQ(Form2->handle(), nullptr) << "made at start-up";
-        EXPECT_EQ(Form2->LabEProxServer, nullptr);
-    };
-
-    asTheProgramStarts();
+    EXPECT_FALSE(Form2.loaded()) << "made at start-up";
     scriptStatuses({0});
     uitest::click(Form1->cmdSend->handle());
     ASSERT_TRUE(waitForTicks(1));
@@ -186,10 +180,12 @@ TEST_F(SenderTest, TheProxyWindowIsMadeWhenFirstNeeded) {
     EXPECT_EQ(received[0].name, "TELVORA_SetProxy");
     EXPECT_EQ(received[0].texts, (std::vector<std::string>{"", "", ""}));
     ASSERT_TRUE(uitest::waitFor([] { return Form1->cmdSend->enabled(); }));
+    EXPECT_TRUE(Form2.loaded()) << "the Send read its fields";
+    EXPECT_FALSE(Form2->visible());
 
-    asTheProgramStarts();
+    Form2.unload(); // as the program starts again
+    ASSERT_FALSE(Form2.loaded());
     withProxyWindow([] {
-        ASSERT_NE(Form2->LabEProxServer, nullptr);
         EXPECT_EQ(GetFocus(), Form2->LabEProxServer->handle());
         EXPECT_EQ(Form2->Button1->text(), L"OK");
         uitest::type(Form2->LabEProxServer->handle(), L"10.0.0.1:8080");
@@ -202,6 +198,43 @@ TEST_F(SenderTest, TheProxyWindowIsMadeWhenFirstNeeded) {
     received = calls();
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received[0].texts, (std::vector<std::string>{"10.0.0.1:8080", "", ""}));
+}
+
+// A proxy window that the system will not make when a command first reads its fields: the
+// error display says which control failed, nothing is sent, both buttons stay usable, and the
+// next command makes the window and goes.
+TEST_F(SenderTest, AProxyWindowThatCannotBeMadeLeavesTheButtonsUsable) {
+    std::vector<std::string> errors;
+    ui::TApplication::instance().onException = [&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+        }
+    };
+    for (const Command* command : {&kSend, &kHistory}) {
+        SCOPED_TRACE(command->name);
+        errors.clear();
+        {
+            uitest::RefuseWindows refuse(L"Edit");
+            uitest::click(command->button()->handle());
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("A control of the window class EDIT cannot be created: ", 0), 0u)
+            << errors[0];
+        EXPECT_TRUE(buttonsEnabled());
+        EXPECT_FALSE(Form1->Timer1->enabled() || Form1->Timer2->enabled());
+        EXPECT_FALSE(Form2.loaded());
+        EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
+    }
+    errors.clear();
+    scriptStatuses({0});
+    uitest::click(Form1->cmdSend->handle());
+    EXPECT_TRUE(Form2.loaded());
+    ASSERT_TRUE(waitForTicks(1));
+    EXPECT_EQ(calls()[0].name, "TELVORA_SetProxy");
+    ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
+    EXPECT_TRUE(errors.empty());
 }
 
 // A text that the ANSI code page carries exactly crosses as typed; one that it cannot carry

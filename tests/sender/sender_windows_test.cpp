@@ -248,7 +248,7 @@ TEST_F(SenderTest, ProxySettingsIsModalAndKeepsWhatWasTyped) {
         uitest::click(Form2->Button1->handle()); // OK
     });
     EXPECT_TRUE(IsWindowEnabled(Form1->handle()));
-    EXPECT_NE(Form2->handle(), nullptr);
+    EXPECT_TRUE(Form2.loaded()) << "OK only hides it";
 
     // Reopened, it shows what was typed before; the title-bar close hides it just as OK does.
     withProxyWindow([] {

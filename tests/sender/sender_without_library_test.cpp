@@ -2,7 +2,6 @@
 // usable; Send, Get History and About call nothing.
 #include "client/binding.h"
 #include "sender/Unit1.h"
-#include "sender/Unit2.h"
 #include "tests/support/message_box.h"
 #include "tests/support/ui_test.h"
 
@@ -11,9 +10,7 @@
 #include <memory>
 
 using sender::Form1;
-using sender::Form2;
 using sender::TForm1;
-using sender::TForm2;
 
 namespace {
 
@@ -37,17 +34,11 @@ class SenderWithoutLibrary : public ::testing::Test {
         dismissNextBox();
         form1 = std::make_unique<TForm1>(POINT{577, 264});
         Form1 = form1.get();
-        form2 = std::make_unique<TForm2>(*form1);
-        Form2 = form2.get();
         Form1->show();
     }
-    void TearDown() override {
-        form2.reset();
-        form1.reset();
-    }
+    void TearDown() override { form1.reset(); }
     int exceptions = 0;
     std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
 };
 
 } // namespace

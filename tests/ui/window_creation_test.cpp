@@ -1,18 +1,23 @@
 // A form or control that the system will not make raises an error in the system's words; none
 // is left behind with a null handle.
+#include "tests/support/refuse_windows.h"
 #include "ui/application.h"
 #include "ui/button.h"
+#include "ui/edit.h"
 #include "ui/form.h"
+#include "ui/form_instance.h"
 #include "win/system_message.h"
 #include "win/text.h"
 
 #include <gtest/gtest.h>
 
-#include <cwchar>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
+
+using uitest::RefuseWindows;
 
 // A control of a window class that nobody registered.
 class Unregistered : public ui::TControl {
@@ -20,30 +25,6 @@ class Unregistered : public ui::TControl {
     struct Desc {};
     Unregistered(ui::TForm& form, const Desc&)
         : TControl(form, {.className = L"smsdeskNoSuchClass", .bounds = {0, 0, 10, 10}}) {}
-};
-
-// While it is set, the system refuses to make any window of one class (as it does when a
-// hook or the window's own creation says no).
-class RefuseWindows {
-  public:
-    explicit RefuseWindows(const wchar_t* className) {
-        refused = className;
-        hook_ = SetWindowsHookExW(WH_CBT, refuse, nullptr, GetCurrentThreadId());
-    }
-    ~RefuseWindows() { UnhookWindowsHookEx(hook_); }
-
-  private:
-    static LRESULT CALLBACK refuse(int code, WPARAM wParam, LPARAM lParam) {
-        if (code == HCBT_CREATEWND) {
-            wchar_t name[64] = L"";
-            GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64);
-            if (_wcsicmp(name, refused) == 0)
-                return 1;
-        }
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-    static inline const wchar_t* refused = nullptr;
-    HHOOK hook_;
 };
 
 std::wstring messageOf(const std::runtime_error& e) {
@@ -98,41 +79,66 @@ TEST_F(WindowCreation, AFormOrControlTheSystemRefusesRaisesNamingWhatFailed) {
 }
 
 namespace {
-// A form made when first needed, with one control.
+// A button that counts how many of its kind are alive.
+class CountedButton : public ui::TButton {
+  public:
+    CountedButton(ui::TForm& form, const Desc& desc) : TButton(form, desc) { ++alive; }
+    ~CountedButton() override { --alive; }
+    static inline int alive = 0;
+};
+
+// A form made at its first use, owned by `owner`, with two controls.
 class Seldom : public ui::TForm {
   public:
-    explicit Seldom(ui::TForm& owner)
-        : TForm({.caption = L"Seldom",
-                 .clientWidth = 100,
-                 .clientHeight = 100,
-                 .madeWhenFirstNeeded = true},
-                &owner) {}
-    ui::TButton* Button = nullptr;
-
-  protected:
-    void createControls() override {
-        Button = add<ui::TButton>({.bounds = {0, 0, 50, 20}, .caption = L"ok"});
+    Seldom() : TForm({.caption = L"Seldom", .clientWidth = 100, .clientHeight = 100}, owner) {
+        button = add<CountedButton>({.bounds = {0, 0, 50, 20}, .caption = L"ok"});
+        edit = add<ui::TEdit>({.bounds = {0, 30, 50, 20}});
     }
+    CountedButton* button;
+    ui::TEdit* edit;
+    static inline ui::TForm* owner = nullptr;
 };
+
+std::vector<HWND> childrenOf(HWND parent) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
 } // namespace
 
-// A form made when first needed that cannot be made is made whole or not at all: its owner is
-// left enabled, no half-made window stays, and the next try makes it.
-TEST_F(WindowCreation, AFormMadeWhenFirstNeededIsMadeWholeOrNotAtAll) {
+// A form made at its first use that the system will not make whole, wherever it stops (its
+// window, its first control, a later one), is not made at all: its owner is left enabled, no
+// window or control of the failed try stays, and the next use makes the whole form.
+TEST_F(WindowCreation, AFormMadeAtItsFirstUseIsMadeWholeOrNotAtAll) {
     ui::TForm owner({.caption = L"owner", .clientWidth = 100, .clientHeight = 100});
-    Seldom seldom(owner);
-    EXPECT_EQ(seldom.handle(), nullptr);
-    {
-        RefuseWindows refuse(L"Button");
-        EXPECT_THROW(seldom.showModal(), std::runtime_error);
-    }
-    EXPECT_TRUE(IsWindowEnabled(owner.handle()));
-    EXPECT_EQ(seldom.handle(), nullptr);
-    EXPECT_EQ(FindWindowW(nullptr, L"Seldom"), nullptr) << "a half-made window stayed";
+    Seldom::owner = &owner;
+    struct Case {
+        const char* what;
+        const wchar_t* refusedClass;
+    };
+    for (const Case& c : {Case{"its window", L"smsdeskForm"}, Case{"its first control", L"Button"},
+                          Case{"a control after the first", L"Edit"}}) {
+        SCOPED_TRACE(c.what);
+        ui::FormInstance<Seldom> seldom;
+        EXPECT_FALSE(seldom.loaded());
+        {
+            RefuseWindows refuse(c.refusedClass);
+            EXPECT_THROW(seldom->showModal(), std::runtime_error);
+        }
+        EXPECT_TRUE(IsWindowEnabled(owner.handle()));
+        EXPECT_FALSE(seldom.loaded());
+        EXPECT_EQ(FindWindowW(nullptr, L"Seldom"), nullptr) << "a half-made window stayed";
+        EXPECT_EQ(CountedButton::alive, 0) << "a control of the failed try stayed";
 
-    seldom.ensureMade();
-    ASSERT_NE(seldom.handle(), nullptr);
-    ASSERT_NE(seldom.Button->handle(), nullptr);
-    EXPECT_EQ(GetParent(seldom.Button->handle()), seldom.handle());
-    EXPECT_FALSE(seldom.visible());
+        Seldom& made = seldom.get();
+        ASSERT_NE(made.handle(), nullptr);
+        EXPECT_EQ(CountedButton::alive, 1);
+        EXPECT_EQ(childrenOf(made.handle()),
+                  (std::vector<HWND>{made.button->handle(), made.edit->handle()}));
+        EXPECT_FALSE(made.visible());
+        EXPECT_TRUE(IsWindowEnabled(owner.handle()));
+    }
+    EXPECT_EQ(CountedButton::alive, 0);
+    Seldom::owner = nullptr;
 }
