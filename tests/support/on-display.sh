@@ -24,7 +24,11 @@ cleanup() {
     WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
     WINEPREFIX=$prefix "$wineserver" -w >/dev/null 2>&1 || true
     rm -rf "$prefix"
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" >/dev/null 2>&1 || true
+    # Gone before the next test looks for a free display number, not while it starts on it.
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" >/dev/null 2>&1 || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
 }
 trap cleanup EXIT
 
@@ -42,6 +46,10 @@ while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
 Xvfb :$n "${screens[@]}" -nolisten tcp </dev/null >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.05; done
+if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "on-display: Xvfb :$n did not start (the display number taken meanwhile?)" >&2
+    exit 1
+fi
 export DISPLAY=:$n
 cp -a "$base/." "$prefix/"
 export WINEPREFIX=$prefix
