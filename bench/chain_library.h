@@ -1,7 +1,11 @@
 // What the benchmarks through the real gateway chain share: the services that with-gateway.sh
-// started (found through the environment), and a copy of TELVORA.dll in a folder of its own
-// whose TELVORA.ini names the gateway.
+// started (found through the environment), a copy of TELVORA.dll in a folder of its own whose
+// TELVORA.ini names the gateway, and timed sends through it.
 #pragma once
+
+#include "api/telvora.h"
+#include "bench/bench_clock.h"
+#include "win/procedure.h"
 
 #include <windows.h>
 
@@ -33,3 +37,54 @@ inline std::filesystem::path libraryFolder(const std::string& name, const std::s
     SetEnvironmentVariableW(L"TELVORA_HOME", (folder / L"store").c_str());
     return folder;
 }
+
+// The copy in a library folder, loaded, sending one text at a time with the chain's account.
+class ChainSender {
+  public:
+    explicit ChainSender(const std::filesystem::path& folder)
+        : module_(LoadLibraryW((folder / L"TELVORA.dll").c_str())),
+          send_(win::procedure<telvora::Send_fn>(module_, "TELVORA_Send")),
+          status_(win::procedure<telvora::GETSendStat_fn>(module_, "TELVORA_GETSendStat")),
+          setProxy_(win::procedure<telvora::SetProxy_fn>(module_, "TELVORA_SetProxy")) {}
+    ~ChainSender() {
+        if (module_) {
+            Sleep(100); // the last worker goes before the library does
+            FreeLibrary(module_);
+        }
+    }
+    ChainSender(const ChainSender&) = delete;
+    ChainSender& operator=(const ChainSender&) = delete;
+
+    bool ok() const { return send_ && status_ && setProxy_; }
+
+    struct Timed {
+        double ms;      // from TELVORA_Send to its end
+        bool delivered; // the end was 0
+    };
+    // Sends text to destination, through the proxy that with-gateway.sh started or directly,
+    // and waits for the end.
+    Timed send(const std::string& destination, const std::string& text, bool throughProxy) {
+        if (throughProxy)
+            setProxy_(proxy_.c_str(), proxyUser_.c_str(), proxyPassword_.c_str());
+        else
+            setProxy_("", "", "");
+        double start = nowMs();
+        send_(own_.c_str(), pin_.c_str(), destination.c_str(), text.c_str(), telvora::SendMessage,
+              nullptr);
+        int32_t s;
+        while ((s = status_()) != 0 && s != -1)
+            Sleep(0);
+        return {nowMs() - start, s == 0};
+    }
+
+  private:
+    HMODULE module_;
+    telvora::Send_fn send_;
+    telvora::GETSendStat_fn status_;
+    telvora::SetProxy_fn setProxy_;
+    std::string own_ = environment("GATEWAY_ACCOUNT_USER");
+    std::string pin_ = environment("GATEWAY_ACCOUNT_PIN");
+    std::string proxy_ = environment("GATEWAY_PROXY");
+    std::string proxyUser_ = environment("GATEWAY_PROXY_USER");
+    std::string proxyPassword_ = environment("GATEWAY_PROXY_PASSWORD");
+};

@@ -3,12 +3,9 @@
 // prints, for each count of numbers, the median time from TELVORA_Send to status 0 and that
 // time per request (one request a part a number), in milliseconds.
 //   recipients_bench ROUNDS URL [CA]     CA: the file for TELVORA.ini's ca line (https)
-#include "bench/bench_clock.h"
 #include "bench/chain_library.h"
 #include "bench/median.h"
-#include "api/telvora.h"
 #include "telvora/recipients.h"
-#include "win/procedure.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,27 +38,14 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     {
-        HMODULE module = LoadLibraryW((folder / L"TELVORA.dll").c_str());
-        auto send = win::procedure<telvora::Send_fn>(module, "TELVORA_Send");
-        auto status = win::procedure<telvora::GETSendStat_fn>(module, "TELVORA_GETSendStat");
-        auto setProxy = win::procedure<telvora::SetProxy_fn>(module, "TELVORA_SetProxy");
-        if (!send || !status || !setProxy)
+        ChainSender sender(folder);
+        if (!sender.ok())
             return 2;
-        std::string proxy = environment("GATEWAY_PROXY"), user = environment("GATEWAY_PROXY_USER"),
-                    password = environment("GATEWAY_PROXY_PASSWORD"),
-                    own = environment("GATEWAY_ACCOUNT_USER"),
-                    pin = environment("GATEWAY_ACCOUNT_PIN");
         auto once = [&](const std::string& destination) {
-            setProxy(proxy.c_str(), user.c_str(), password.c_str());
-            double start = nowMs();
-            send(own.c_str(), pin.c_str(), destination.c_str(), text.c_str(), telvora::SendMessage,
-                 nullptr);
-            int32_t s;
-            while ((s = status()) != 0 && s != -1)
-                Sleep(0);
-            if (s != 0)
+            ChainSender::Timed sent = sender.send(destination, text, true);
+            if (!sent.delivered)
                 ++failures;
-            return nowMs() - start;
+            return sent.ms;
         };
         once(numbers(1)); // warm-up: the first send loads the sockets and TLS
         std::printf("numbers  requests  median ms  ms a request\n");
@@ -72,8 +56,6 @@ int main(int argc, char** argv) {
             double middle = median(times);
             std::printf("%7zu  %8zu  %9.1f  %12.1f\n", n, n * 3, middle, middle / double(n * 3));
         }
-        Sleep(100); // let the last worker go before the library does
-        FreeLibrary(module);
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -7,7 +7,6 @@
 #include "bench/median.h"
 #include "api/telvora.h"
 #include "telvora/sms_text.h"
-#include "win/procedure.h"
 #include "win/text.h"
 
 #include <cstdio>
@@ -59,29 +58,16 @@ int main(int argc, char** argv) {
     std::vector<double> send;
     int failures = 0;
     {
-        HMODULE module = LoadLibraryW((folder / L"TELVORA.dll").c_str());
-        auto sendMessage = win::procedure<telvora::Send_fn>(module, "TELVORA_Send");
-        auto status = win::procedure<telvora::GETSendStat_fn>(module, "TELVORA_GETSendStat");
-        auto setProxy = win::procedure<telvora::SetProxy_fn>(module, "TELVORA_SetProxy");
-        if (!sendMessage || !status || !setProxy)
+        ChainSender sender(folder);
+        if (!sender.ok())
             return 2;
-        std::string own = environment("GATEWAY_ACCOUNT_USER"),
-                    pin = environment("GATEWAY_ACCOUNT_PIN");
         for (int i = 0; i < sends + 3; ++i) {
-            setProxy("", "", "");
-            double start = nowMs();
-            sendMessage(own.c_str(), pin.c_str(), "+40700000009", ansi.c_str(),
-                        telvora::SendMessage, nullptr);
-            int32_t s;
-            while ((s = status()) != 0 && s != -1)
-                Sleep(0);
-            if (s != 0)
+            ChainSender::Timed sent = sender.send("+40700000009", ansi, false);
+            if (!sent.delivered)
                 ++failures;
             if (i >= 3) // the first three warm up
-                send.push_back(nowMs() - start);
+                send.push_back(sent.ms);
         }
-        Sleep(100); // the last worker goes before the library does
-        FreeLibrary(module);
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -103,6 +103,16 @@ std::string ansi(const std::wstring& wide) {
     return narrowed(CP_ACP, wide);
 }
 
+std::wstring numberedText(size_t length, const std::wstring& about) {
+    std::wstring text;
+    for (int i = 0; text.size() < length; ++i) {
+        text += L"part " + std::to_wstring(i);
+        text += L" " + about + L"; ";
+    }
+    text.resize(length);
+    return text;
+}
+
 void PrintTo(const Delivered& message, std::ostream* out) {
     *out << "from " << message.from << " to " << message.to << ": " << utf8(message.text);
 }

@@ -3,6 +3,7 @@
 // the gateway and the proxy, and a scratch folder with TELVORA.dll and its TELVORA.ini.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -45,6 +46,17 @@ struct Services {
     // The proxy's port (the part of "localhost:PORT" after the colon).
     uint16_t proxyPort() const;
 };
+
+// A test through the chain: it needs the services that with-gateway.sh started.
+class ChainTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Services::get().ready()) << "run through tests/gateway_chain/with-gateway.sh";
+    }
+};
+
+// A text of length characters: "part 0 <about>; part 1 <about>; ..." cut there.
+std::wstring numberedText(size_t length, const std::wstring& about);
 
 // A message as the fake SMSC received it; the parts of a long one put together.
 struct Delivered {

@@ -135,18 +135,7 @@ std::vector<int> bytesPassedOn(const std::string& stunnelLog) {
     return counts;
 }
 
-class HttpsChain : public ::testing::Test {
-  protected:
-    // The certificate checks bring cryptnet, and with it shell32, late in a test that has
-    // already run many transactions. 32-bit Wine under qemu keeps the memory of every ended
-    // worker thread, and by then a library of shell32's size no longer finds room: it is
-    // loaded while there is, so that these tests stay about TLS.
-    static void SetUpTestSuite() { LoadLibraryW(L"shell32.dll"); }
-
-    void SetUp() override {
-        ASSERT_TRUE(Services::get().ready()) << "run through tests/gateway_chain/with-gateway.sh";
-    }
-};
+class HttpsChain : public ChainTest {};
 
 enum class Route { Direct, Proxy, ProxyWrongPassword };
 // The ca line: none, the test CA (PEM, or DER beside the library), a file that is not there,

@@ -45,20 +45,7 @@ std::string urlOf(Gateway gateway) {
                                       : s.hungUrl;
 }
 
-std::wstring longText() {
-    std::wstring text;
-    for (int i = 0; text.size() < 300; ++i)
-        text += L"part " + std::to_wstring(i) + L" of a long message; ";
-    text.resize(300);
-    return text;
-}
-
-class LibraryChain : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(Services::get().ready()) << "run through tests/gateway_chain/with-gateway.sh";
-    }
-};
+class LibraryChain : public ChainTest {};
 
 TEST_F(LibraryChain, SendsThroughTheProxyToTheGatewayOrFails) {
     const Services& s = Services::get();
@@ -75,7 +62,8 @@ TEST_F(LibraryChain, SendsThroughTheProxyToTheGatewayOrFails) {
          gsmOnly, true},
         {"characters beyond the GSM alphabet, as UCS-2", Gateway::Live, ProxyFields::Authorized,
          true, beyondGsm, true},
-        {"300 characters", Gateway::Live, ProxyFields::Authorized, true, longText(), true},
+        {"300 characters", Gateway::Live, ProxyFields::Authorized, true,
+         numberedText(300, L"of a long message"), true},
         {"the proxy written http://host:port", Gateway::Live, ProxyFields::AuthorizedAsAnAddress,
          true, L"by address", true},
         {"blank proxy fields: direct", Gateway::Live, ProxyFields::Blank, true, L"direct", true},

@@ -87,6 +87,12 @@ struct Running {
             edits = editsOf(main);
     }
     bool ready() const { return edits.size() == 4; }
+    // Types the chain's account into the own number and the PIN.
+    [[nodiscard]] bool typeAccount() const {
+        const Services& s = Services::get();
+        return setText(edits[0], widened(s.accountUser)) &&
+               setText(edits[1], widened(s.accountPin));
+    }
 };
 
 // Presses Send and returns once its handler has run: the buttons are locked by then, so the
@@ -125,9 +131,10 @@ std::wstring finalStatus(HWND main, const Program& program) {
     return shown;
 }
 
-TEST(ProgramChain, TheProgramsSendThroughTheRealChain) {
+class ProgramChain : public ChainTest {};
+
+TEST_F(ProgramChain, TheProgramsSendThroughTheRealChain) {
     const Services& s = Services::get();
-    ASSERT_TRUE(s.ready()) << "run through tests/gateway_chain/with-gateway.sh";
     const Case cases[] = {
         {"smsdesk through the proxy", smsdesk, true, true, true, L"Grüße aus dem Café, 5 €", true},
         {"smsdesk, wrong PIN", smsdesk, true, false, true, L"never sent", false},
@@ -198,9 +205,8 @@ TEST(ProgramChain, TheProgramsSendThroughTheRealChain) {
 
 // A list in the destination field, as a user types it into either program: each number gets
 // the text once; a list with a wrong entry sends nothing and shows the program's error.
-TEST(ProgramChain, BothProgramsSendToAListOfNumbers) {
+TEST_F(ProgramChain, BothProgramsSendToAListOfNumbers) {
     const Services& s = Services::get();
-    ASSERT_TRUE(s.ready()) << "run through tests/gateway_chain/with-gateway.sh";
     struct Case {
         const char* what;
         std::wstring destination;
@@ -218,8 +224,7 @@ TEST(ProgramChain, BothProgramsSendToAListOfNumbers) {
         ASSERT_TRUE(run.ready());
         HWND main = run.main;
         const std::vector<HWND>& edits = run.edits;
-        ASSERT_TRUE(setText(edits[0], widened(s.accountUser)));
-        ASSERT_TRUE(setText(edits[1], widened(s.accountPin)));
+        ASSERT_TRUE(run.typeAccount());
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             const std::wstring message = L"to a list, " + widened(c.what);
@@ -247,9 +252,8 @@ TEST(ProgramChain, BothProgramsSendToAListOfNumbers) {
 // (its parts joined by their headers), and shows as typed in Get History with the number of
 // SMS it took. smsdesk's message field takes 160 characters, so the longer texts go through
 // smsdesk-compact only.
-TEST(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
+TEST_F(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
     const Services& s = Services::get();
-    ASSERT_TRUE(s.ready()) << "run through tests/gateway_chain/with-gateway.sh";
     auto times = [](size_t n, std::wstring_view piece) {
         std::wstring text;
         for (size_t i = 0; i < n; ++i)
@@ -287,8 +291,7 @@ TEST(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
         ASSERT_TRUE(run.ready());
         HWND main = run.main;
         const std::vector<HWND>& edits = run.edits;
-        ASSERT_TRUE(setText(edits[0], widened(s.accountUser)));
-        ASSERT_TRUE(setText(edits[1], widened(s.accountPin)));
+        ASSERT_TRUE(run.typeAccount());
         ASSERT_TRUE(setText(edits[2], L"+40 700 000 003"));
 
         std::vector<const Text*> sent;
@@ -336,7 +339,7 @@ TEST(ProgramChain, EveryLanguageArrivesWholeAndShowsInTheHistory) {
 // A history that earlier versions began (their lines in the system's ANSI code page, here
 // CP1252) and this one goes on (UTF-8): each program's Get History shows both as written. The
 // embedded gateway (no TELVORA.ini) hands out the store's history.
-TEST(ProgramChain, AHistoryOfEarlierVersionsAndThisOneShowsRight) {
+TEST_F(ProgramChain, AHistoryOfEarlierVersionsAndThisOneShowsRight) {
     const std::string legacy = "2023-01-02 03:04:05, to +40700000003, caf\xE9 5 \x80 fr\xFChst\xFC"
                                "ck";
     const std::wstring legacyShown = L"caf\u00e9 5 \u20ac fr\u00fchst\u00fcck";

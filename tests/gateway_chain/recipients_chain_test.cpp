@@ -18,11 +18,7 @@ namespace {
 
 // A GSM text of three parts (153 septets a part).
 std::wstring threeParts() {
-    std::wstring text;
-    for (int i = 0; text.size() < 400; ++i)
-        text += L"part " + std::to_wstring(i) + L" of a message to several; ";
-    text.resize(400);
-    return text;
+    return numberedText(400, L"of a message to several");
 }
 
 std::vector<std::string> sorted(std::vector<std::string> list) {
@@ -30,12 +26,7 @@ std::vector<std::string> sorted(std::vector<std::string> list) {
     return list;
 }
 
-class RecipientsChain : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(Services::get().ready()) << "run through tests/gateway_chain/with-gateway.sh";
-    }
-};
+class RecipientsChain : public ChainTest {};
 
 // Each list goes to the gateway as typed into the destination field: every number gets the
 // whole text once and the sender's history a line for each; or, when one entry is wrong or
