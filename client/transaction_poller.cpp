@@ -21,8 +21,8 @@ void TransactionPoller::setCommandsEnabled(bool enabled) {
 
 // The texts go as typed: no trimming, no checks of the numbers, and no change either: a text
 // that the ANSI code page cannot carry is not sent at all, nor a message longer than the
-// program lets go (the user is told). The status line
-// keeps the last transaction's text until the first tick.
+// program lets go (the user is told). The status line keeps the last transaction's text until
+// the first tick.
 void TransactionPoller::start(telvora::RequestKind kind) {
     // The proxy window is made here if it never was. A window or control the system refuses
     // raises out of the command's handler into the error display; the commands are not locked
