@@ -188,10 +188,7 @@ TEST_F(LibraryChain, APartRefusedEndsTheSendAndTheHistorySaysHowManyWent) {
         while (readRequest(client, peer)) {
             bool refuse = ++requests == 2;
             std::string body = refuse ? "Refused: out of credit" : "0: Accepted for delivery";
-            sendAll(client,
-                    std::string(refuse ? "HTTP/1.1 403 Forbidden" : "HTTP/1.1 202 Accepted") +
-                        "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                        std::to_string(body.size()) + "\r\n\r\n" + body);
+            sendAnswer(client, refuse ? "HTTP/1.1 403 Forbidden" : "HTTP/1.1 202 Accepted", body);
         }
     });
     ASSERT_NE(gateway.port(), 0);

@@ -113,6 +113,15 @@ bool sendAll(SOCKET client, const std::string& bytes) {
     return true;
 }
 
+bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string& body) {
+    std::string answer = statusLine;
+    answer += "\r\nContent-Type: text/plain\r\nContent-Length: ";
+    answer += std::to_string(body.size());
+    answer += "\r\n\r\n";
+    answer += body;
+    return sendAll(client, answer);
+}
+
 Peer::Behaviour relayTo(uint16_t target) {
     return [target](SOCKET client, Peer& peer) {
         SOCKET server = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

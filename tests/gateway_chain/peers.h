@@ -56,6 +56,9 @@ bool readRequest(SOCKET client, Peer& peer);
 // Waits up to ms for the client to close (or reset) its connection; true when it did.
 bool closedWithin(SOCKET client, Peer& peer, DWORD ms);
 bool sendAll(SOCKET client, const std::string& bytes);
+// A whole plain-text answer as a gateway gives it: the status line ("HTTP/1.1 202 Accepted"),
+// the body's type and length, the body.
+bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string& body);
 
 // A relay to 127.0.0.1:target that records every byte its clients send: what the proxy
 // behind it receives.

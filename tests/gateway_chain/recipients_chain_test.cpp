@@ -170,10 +170,8 @@ TEST_F(RecipientsChain, ANumberRefusedGetsNothingMoreAndTheOthersGetItOnce) {
                 auto seen = requestsIn(peer.received());
                 bool refuse = !seen.empty() && seen.back() == Seen{"+40700000003", c.refusedPart};
                 std::string body = refuse ? "Number barred" : "0: Accepted for delivery";
-                sendAll(client,
-                        std::string(refuse ? "HTTP/1.1 400 Bad Request" : "HTTP/1.1 202 Accepted") +
-                            "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\n\r\n" + body);
+                sendAnswer(client, refuse ? "HTTP/1.1 400 Bad Request" : "HTTP/1.1 202 Accepted",
+                           body);
             }
         });
         ASSERT_NE(gateway.port(), 0);
