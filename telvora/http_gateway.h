@@ -14,6 +14,10 @@ namespace telvora {
 
 class HttpGateway final : public Gateway {
   public:
+    // How many numbers of a send go side by side at most, each lane over a connection of its
+    // own (README, "Several numbers"; measured by bench/network).
+    static constexpr size_t mostConnections = 4;
+
     // url: the gateway's send address, as TELVORA.ini gives it (checked there); cas: the
     // only CAs to trust for https (DER), or none for the system's trusted roots; backlog
     // keeps the history lines that cannot be written at once.

@@ -1,6 +1,10 @@
 #include "tests/gateway_chain/peers.h"
 
+#include <mswsock.h>
 #include <ws2tcpip.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace chain {
 namespace {
@@ -18,12 +22,13 @@ void startWinsock() {
 
 } // namespace
 
-Peer::Peer(Behaviour behaviour) : behaviour_(std::move(behaviour)) {
+Peer::Peer(Behaviour behaviour, uint16_t port) : behaviour_(std::move(behaviour)) {
     startWinsock();
     listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     int size = sizeof address;
     if (listener_ == INVALID_SOCKET ||
         bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -113,17 +118,35 @@ bool sendAll(SOCKET client, const std::string& bytes) {
     return true;
 }
 
-bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string& body) {
+static std::string answerOf(const std::string& statusLine, const std::string& body,
+                            const std::string& moreHeaders) {
     std::string answer = statusLine;
     answer += "\r\nContent-Type: text/plain\r\nContent-Length: ";
     answer += std::to_string(body.size());
-    answer += "\r\n\r\n";
+    answer += "\r\n" + moreHeaders + "\r\n";
     answer += body;
-    return sendAll(client, answer);
+    return answer;
+}
+
+bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string& body,
+                const std::string& moreHeaders) {
+    return sendAll(client, answerOf(statusLine, body, moreHeaders));
+}
+
+bool sendAnswerAndClose(SOCKET client, const std::string& statusLine, const std::string& body) {
+    std::string answer = answerOf(statusLine, body, "");
+    TRANSMIT_FILE_BUFFERS buffers{answer.data(), static_cast<DWORD>(answer.size()), nullptr, 0};
+    return TransmitFile(client, nullptr, 0, 0, nullptr, &buffers, TF_DISCONNECT);
 }
 
 Peer::Behaviour relayTo(uint16_t target) {
-    return [target](SOCKET client, Peer& peer) {
+    return relayToEach({target});
+}
+
+Peer::Behaviour relayToEach(std::vector<uint16_t> targets) {
+    auto connections = std::make_shared<std::atomic<size_t>>(0);
+    return [targets, connections](SOCKET client, Peer& peer) {
+        uint16_t target = targets[std::min((*connections)++, targets.size() - 1)];
         SOCKET server = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in address{};
         address.sin_family = AF_INET;

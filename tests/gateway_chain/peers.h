@@ -15,12 +15,12 @@
 
 namespace chain {
 
-// A listener on 127.0.0.1 (a port of the system's choice) that hands every connection to its
-// behaviour on a thread of its own; stops and joins them all when it goes.
+// A listener on 127.0.0.1 (on port, or a port of the system's choice) that hands every
+// connection to its behaviour on a thread of its own; stops and joins them all when it goes.
 class Peer {
   public:
     using Behaviour = std::function<void(SOCKET client, Peer& peer)>;
-    explicit Peer(Behaviour behaviour);
+    explicit Peer(Behaviour behaviour, uint16_t port = 0);
     ~Peer();
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
@@ -57,11 +57,19 @@ bool readRequest(SOCKET client, Peer& peer);
 bool closedWithin(SOCKET client, Peer& peer, DWORD ms);
 bool sendAll(SOCKET client, const std::string& bytes);
 // A whole plain-text answer as a gateway gives it: the status line ("HTTP/1.1 202 Accepted"),
-// the body's type and length, the body.
-bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string& body);
+// the body's type and length, moreHeaders (lines ending in CR LF), the body.
+bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string& body,
+                const std::string& moreHeaders = "");
+// The same answer, then the connection's end, in one call (TransmitFile's TF_DISCONNECT): the
+// end follows the answer's last byte at once, as it does from a server that closes a kept
+// connection after an answer, and the client meets it before it can send again.
+bool sendAnswerAndClose(SOCKET client, const std::string& statusLine, const std::string& body);
 
 // A relay to 127.0.0.1:target that records every byte its clients send: what the proxy
 // behind it receives.
 Peer::Behaviour relayTo(uint16_t target);
+// The same to one target a connection: the first connection to the first, the second to the
+// second, and so on; those after the last target's to the last.
+Peer::Behaviour relayToEach(std::vector<uint16_t> targets);
 
 } // namespace chain

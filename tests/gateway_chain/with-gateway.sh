@@ -22,6 +22,10 @@
 #   GATEWAY_OWN_BUNDLE_PEM            the own chain's intermediate and root in one PEM file
 #   GATEWAY_PROXY         tinyproxy, "localhost:PORT"; user GATEWAY_PROXY_USER, password
 #                         GATEWAY_PROXY_PASSWORD
+#   GATEWAY_PEER_PORT     a port where the command may run a gateway of its own (plain HTTP)
+#   GATEWAY_PEER_TLS_PORT, GATEWAY_PEER_UNTRUSTED_TLS_PORT   stunnel in front of that gateway,
+#                         with the certificate for localhost from the test CA, and from the
+#                         other CA
 #   GATEWAY_DOWN_URL      a send address where nothing listens
 #   GATEWAY_HUNG_URL      a send address that takes connections and never answers
 #   GATEWAY_ACCOUNT_USER, GATEWAY_ACCOUNT_PIN   the sendsms user (own number and PIN)
@@ -104,6 +108,9 @@ tls_untrusted_port=$(free_port)
 tls_forged_root_port=$(free_port)
 tls_forged_self_port=$(free_port)
 tls_own_chain_port=$(free_port)
+peer_port=$(free_port)
+tls_peer_port=$(free_port)
+tls_peer_untrusted_port=$(free_port)
 
 account_user=40700000001
 account_pin=7391
@@ -258,6 +265,14 @@ CNF
         echo "cert = $certs/${service%%:*}.pem"
         echo "key = $certs/server.key"
     done
+    # In front of the command's own gateway (nothing listens there but while a test runs it).
+    for service in localhost:$tls_peer_port untrusted:$tls_peer_untrusted_port; do
+        echo "[peer-${service%%:*}]"
+        echo "accept = 127.0.0.1:${service##*:}"
+        echo "connect = 127.0.0.1:$peer_port"
+        echo "cert = $certs/${service%%:*}.pem"
+        echo "key = $certs/server.key"
+    done
 } >"$scratch/stunnel.conf"
 
 fakesmsc=/usr/lib/kannel/test/fakesmsc
@@ -299,6 +314,8 @@ export GATEWAY_CA_BUNDLE_PEM="$certs/ca-bundle.pem" GATEWAY_OWN_BUNDLE_PEM="$cer
 # host name is the same as the gateway's (127.0.0.1 for both), and the proxy then refuses it.
 export GATEWAY_PROXY="localhost:$proxy_port"
 export GATEWAY_PROXY_USER=$proxy_user GATEWAY_PROXY_PASSWORD=$proxy_password
+export GATEWAY_PEER_PORT=$peer_port GATEWAY_PEER_TLS_PORT=$tls_peer_port
+export GATEWAY_PEER_UNTRUSTED_TLS_PORT=$tls_peer_untrusted_port
 export GATEWAY_DOWN_URL="http://127.0.0.1:$down_port/cgi-bin/sendsms"
 export GATEWAY_HUNG_URL="http://127.0.0.1:$hung_port/cgi-bin/sendsms"
 export GATEWAY_ACCOUNT_USER=$account_user GATEWAY_ACCOUNT_PIN=$account_pin
