@@ -72,16 +72,17 @@ void Peer::record(const char* data, size_t size) {
     received_.append(data, size);
 }
 
-bool readRequest(SOCKET client, Peer& peer) {
+bool readRequest(SOCKET client, Peer& peer, std::string* whole) {
     std::string request;
     size_t headEnd = std::string::npos;
     size_t wanted = 0;
     char buffer[4096];
     while (headEnd == std::string::npos || request.size() < headEnd + 4 + wanted) {
         int got = recv(client, buffer, sizeof buffer, 0);
-        if (got <= 0)
+        if (got <= 0) {
+            peer.record(request.data(), request.size());
             return false;
-        peer.record(buffer, static_cast<size_t>(got));
+        }
         request.append(buffer, static_cast<size_t>(got));
         if (headEnd == std::string::npos &&
             (headEnd = request.find("\r\n\r\n")) != std::string::npos) {
@@ -90,6 +91,9 @@ bool readRequest(SOCKET client, Peer& peer) {
                 wanted = std::stoul(request.substr(at + 15));
         }
     }
+    peer.record(request.data(), request.size());
+    if (whole)
+        *whole = std::move(request);
     return true;
 }
 

@@ -50,9 +50,10 @@ class Peer {
     std::vector<std::thread> clients_;
 };
 
-// Reads a request's head and its body (Content-Length) into the peer's record; false when
-// the client closed first.
-bool readRequest(SOCKET client, Peer& peer);
+// Reads a request's head and its body (Content-Length) into the peer's record, whole (the
+// requests of clients side by side stay apart), and into request when given; false when the
+// client closed first (what came of the request is recorded all the same).
+bool readRequest(SOCKET client, Peer& peer, std::string* request = nullptr);
 // Waits up to ms for the client to close (or reset) its connection; true when it did.
 bool closedWithin(SOCKET client, Peer& peer, DWORD ms);
 bool sendAll(SOCKET client, const std::string& bytes);
