@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <regex>
+#include <tuple>
 
 using namespace chain;
 
@@ -47,6 +49,9 @@ struct Seen {
     }
     bool operator==(const Seen&) const = default;
 };
+void PrintTo(const Seen& seen, std::ostream* out) {
+    *out << seen.to << "/" << seen.part;
+}
 
 std::vector<Seen> requestsIn(const std::string& received) {
     static const std::regex to(R"(X-Kannel-To: (\+?\d+)\r\n)");
@@ -57,8 +62,8 @@ std::vector<Seen> requestsIn(const std::string& received) {
         std::string request = received.substr(at, next == std::string::npos ? next : next - at);
         std::smatch number, part;
         std::regex_search(request, number, to);
-        bool long_ = std::regex_search(request, part, udh);
-        seen.push_back({number[1], long_ ? std::stoi(part[1], nullptr, 16) : 1});
+        bool ofSeveral = std::regex_search(request, part, udh);
+        seen.push_back({number[1], ofSeveral ? std::stoi(part[1], nullptr, 16) : 1});
         at = next;
     }
     return seen;
@@ -80,13 +85,6 @@ std::string ordinal(int n) {
 std::vector<Seen> sorted(std::vector<Seen> seen) {
     std::sort(seen.begin(), seen.end());
     return seen;
-}
-
-std::string printed(const std::vector<Seen>& seen) {
-    std::string text;
-    for (const Seen& s : seen)
-        text += s.to + "/" + std::to_string(s.part) + " ";
-    return text;
 }
 
 // A copy of the library in a folder of its own, its history in a scratch folder, sending with
@@ -256,7 +254,7 @@ TEST_F(KeptConnection, AGatewayThatClosesIsReachedAgainOverANewConnection) {
         ASSERT_TRUE(sender.ok());
         EXPECT_EQ(sender.send(typedNumbers(2), textOf(3)), 0);
         auto seen = requestsIn(gateway.received());
-        EXPECT_EQ(sorted(seen), everyPart(2, 3)) << printed(seen);
+        EXPECT_EQ(sorted(seen), everyPart(2, 3));
         EXPECT_EQ(gateway.connections(), c.connections);
         auto notes = sender.notes();
         EXPECT_EQ(notes,
@@ -286,7 +284,7 @@ TEST_F(KeptConnection, AnSmsThatGotNoAnswerIsNotSentAgain) {
     EXPECT_EQ(sender.send(typedNumbers(1), textOf(3)), -1);
 
     auto seen = requestsIn(gateway.received());
-    EXPECT_EQ(seen, (std::vector<Seen>{{number(0), 1}, {number(0), 2}})) << printed(seen);
+    EXPECT_EQ(seen, (std::vector<Seen>{{number(0), 1}, {number(0), 2}}));
     std::wstring about = telvora_test::aboutOf(sender.library());
     EXPECT_NE(about.find(L"the connection closed before the gateway answered (1 of 3 went; the "
                          L"2nd may have gone)"),
@@ -327,7 +325,7 @@ TEST_F(KeptConnection, AtTheDeadlineEveryLaneSaysWhatMayHaveGone) {
     auto seen = requestsIn(gateway.received());
     std::map<std::string, int> receivedFor;
     for (const Seen& s : seen)
-        EXPECT_EQ(s.part, ++receivedFor[s.to]) << "out of order or twice: " << printed(seen);
+        EXPECT_EQ(s.part, ++receivedFor[s.to]) << "out of order or twice: ";
 
     std::wstring about = telvora_test::aboutOf(sender.library());
     auto notes = sender.notes();
@@ -407,7 +405,7 @@ TEST_F(KeptConnection, EveryNewConnectionHasItsCertificateChecked) {
         ASSERT_TRUE(sender.ok());
         EXPECT_EQ(sender.send(typedNumbers(1), textOf(3)), c.status);
         auto seen = requestsIn(gateway.received().substr(before));
-        EXPECT_EQ(seen, c.requests) << printed(seen);
+        EXPECT_EQ(seen, c.requests);
         EXPECT_EQ(relay.connections(), c.connections);
         if (!c.about.empty()) {
             std::wstring about = telvora_test::aboutOf(sender.library());
