@@ -13,12 +13,16 @@
 // idle is found closed before the next request goes, and that request opens a new one.
 //
 // Never twice. A request on a kept connection that gets no byte of an answer is, for libcurl,
-// a connection that died just before it was used: it would send the same request again on a
-// new connection, quietly, a POST included, though the gateway may well have taken the first
-// one. The body goes through a read callback whose stream cannot be rewound, so libcurl cannot
-// repeat a request whose body went; and the pre-request callback refuses a second attempt of a
-// request whose body went (libcurl retries without a rewind when no byte of the body had been
-// sent yet: such a retry is let through, the gateway cannot have taken half a request).
+// a connection that died just before it was used: it sends the same request again on a new
+// connection, quietly, a POST included, though the gateway may well have taken the first one.
+// Every request libcurl makes goes through the pre-request callback first, a repeat included:
+// the callback lets a request go once, and refuses a second attempt, which then fails the
+// exchange (its request may have gone). A connection found closed before the request went (the
+// gateway closed it while it was idle) is no attempt: libcurl opens a new one first, and the
+// request goes on that. (A body given through a read callback that cannot rewind would stop the
+// repeat too, but libcurl then sends head and body apart, and a TLS front that waits to
+// coalesce small writes holds each request's body for its peer's delayed acknowledgement: 40 ms
+// a request, measured through stunnel.)
 //
 // The certificate is checked in the pre-request callback, which libcurl calls before every
 // request, on a kept connection as on a new one: after the handshake, before the first byte of
@@ -43,8 +47,6 @@
 #include <schannel.h>
 #include <security.h>
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -103,11 +105,8 @@ struct Exchange {
     const std::vector<std::string>& cas;
     std::wstring host;
     bool secure = false;
-    std::wstring problem; // set by the callbacks when they stop the exchange
-    int attempts = 0;     // of the request: libcurl makes another on a new connection
-    bool connected = false;
-    size_t bodyHandedOut = 0; // bytes of the request's body given to libcurl to send
-    bool requestLeft = false; // the request went out, all of it or part of its body
+    std::wstring problem;     // set by the callbacks when they stop the exchange
+    bool requestLeft = false; // the request went out (or began to)
     bool headEnded = false;
     std::string body;
 };
@@ -116,7 +115,7 @@ struct Exchange {
 // for every request, on a kept connection too, and for each attempt of libcurl's.
 int beforeSending(void* data, char*, char*, int, int) {
     auto& exchange = *static_cast<Exchange*>(data);
-    if (++exchange.attempts > 1 && exchange.requestLeft) {
+    if (exchange.requestLeft) {
         // libcurl would send the request again on a new connection: the gateway may have it.
         exchange.problem = L"the connection closed before the gateway answered";
         return CURL_PREREQFUNC_ABORT;
@@ -134,32 +133,10 @@ int beforeSending(void* data, char*, char*, int, int) {
         if (!exchange.problem.empty())
             return CURL_PREREQFUNC_ABORT;
     }
-    if (!exchange.connected) {
-        exchange.connected = true;
-        if (exchange.steps.connected)
-            exchange.steps.connected();
-    }
-    // A request without a body is whole with its head, which goes now.
-    if (exchange.request.body.empty())
-        exchange.requestLeft = true;
+    if (exchange.steps.connected)
+        exchange.steps.connected();
+    exchange.requestLeft = true; // head and body go now, in one write
     return CURL_PREREQFUNC_OK;
-}
-
-// The request's body, as libcurl sends it.
-size_t readBody(char* buffer, size_t size, size_t count, void* user) {
-    auto& exchange = *static_cast<Exchange*>(user);
-    const std::string& body = exchange.request.body;
-    size_t n = std::min(size * count, body.size() - exchange.bodyHandedOut);
-    std::memcpy(buffer, body.data() + exchange.bodyHandedOut, n);
-    exchange.bodyHandedOut += n;
-    if (n > 0)
-        exchange.requestLeft = true;
-    return n;
-}
-
-// The body is never sent again from its start: see "Never twice" above.
-int cannotRewind(void*, curl_off_t, int) {
-    return CURL_SEEKFUNC_CANTSEEK;
 }
 
 // Each line of the answer's head; the empty line ends it. (The proxy's answer to a CONNECT
@@ -217,8 +194,6 @@ std::wstring describe(CURLcode result, CURL* curl, const char* detail) {
         return L"the secure connection to the gateway failed: " + why;
     case CURLE_GOT_NOTHING:
         return L"the gateway closed the connection without an answer";
-    case CURLE_SEND_FAIL_REWIND: // libcurl wanted to send the request again: see above
-        return L"the connection closed before the gateway answered";
     case CURLE_PARTIAL_FILE:
         return L"the gateway's answer was cut off";
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -285,8 +260,6 @@ struct HttpConnection::Handle {
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_READFUNCTION, readBody);
-        curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, cannotRewind);
         curl_easy_setopt(c, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
         curl_easy_setopt(c, CURLOPT_PROXYHEADER, proxyHeaders.get());
         // Set even when empty: libcurl would otherwise take a proxy from the environment.
@@ -368,6 +341,7 @@ std::optional<HttpAnswer> HttpConnection::post(const HttpRequest& request, const
     char detail[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     // libcurl's connection phase is everything before the request: resolving, the TCP
     // connection, the proxy's tunnel and the TLS handshake (none on a kept connection).
@@ -376,19 +350,19 @@ std::optional<HttpAnswer> HttpConnection::post(const HttpRequest& request, const
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(c, CURLOPT_PREREQDATA, &exchange);
-    curl_easy_setopt(c, CURLOPT_READDATA, &exchange);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange);
 
     CURLcode result = curl_easy_perform(c);
     // Nothing of this request stays in the handle: its headers and buffers go now.
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     if (result != CURLE_OK) {
         failure.mayHaveGone = exchange.requestLeft;
         if (!exchange.problem.empty())
             failure.problem = exchange.problem;
-        else if (result == CURLE_OPERATION_TIMEDOUT && !exchange.connected && connectBounds)
+        else if (result == CURLE_OPERATION_TIMEDOUT && !exchange.requestLeft && connectBounds)
             failure.problem = L"no connection within " + std::to_wstring(connectMs / 1000) +
                               L" s (the gateway, the proxy's tunnel or the TLS handshake): " +
                               win::utf16FromUtf8(*detail ? detail : curl_easy_strerror(result));

@@ -34,7 +34,8 @@ struct HttpAnswer {
 
 // The steps of an exchange, as they happen.
 struct HttpSteps {
-    std::function<void()> connected; // the connection stands (and the certificate passed)
+    std::function<void()> connected; // the connection stands, the certificate passed: the
+                                     // request goes (on a kept connection, at once)
     std::function<void()> answered;  // the answer's status line and headers have come back
 };
 
@@ -42,9 +43,10 @@ struct HttpSteps {
 // same.
 struct HttpFailure {
     std::wstring problem; // in words for the about display
-    // The request went out (its body, or all of a request without one) and no whole answer
-    // came back: the gateway may have taken it. False when the request provably never left:
-    // no connection, a certificate that failed the check, a proxy that refused the tunnel.
+    // The request went out (its connection stood, its certificate passed, and it was being
+    // sent) and no whole answer came back: the gateway may have taken it. False when the
+    // request provably never left: no connection, a certificate that failed the check, a proxy
+    // that refused the tunnel, the deadline before it went.
     bool mayHaveGone = false;
 };
 
