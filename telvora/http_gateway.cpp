@@ -118,18 +118,41 @@ std::wstring refusal(const HttpAnswer& answer, const Proxy& proxy) {
 
 // What the lanes of one send share, under one lock: which number is next, whether the send has
 // stopped, and the stages (which, like the caller's progress bar, are not made for threads).
+// Each lane begins with a number of its own (lane k with the k-th of the list), so that every
+// lane opens its connection at once; then each takes the next number left.
 class SharedSend {
   public:
-    SharedSend(size_t numbers, size_t requests, Stages& stages)
-        : numbers_(numbers), requests_(requests), stages_(stages) {}
+    SharedSend(size_t numbers, size_t lanes, size_t requests, Stages& stages)
+        : numbers_(numbers), requests_(requests), stages_(stages), next_(lanes) {
+        orphans_.reserve(lanes);
+    }
 
+    // A lane's first number; nothing when the send has stopped.
+    std::optional<size_t> firstNumber(size_t lane) {
+        std::lock_guard hold(lock_);
+        if (stopped_)
+            return std::nullopt;
+        return lane;
+    }
     // The next number for a lane to send to (its place in the list), or nothing when every
     // number is taken or the send has stopped.
     std::optional<size_t> nextNumber() {
         std::lock_guard hold(lock_);
-        if (stopped_ || next_ == numbers_)
+        if (stopped_)
+            return std::nullopt;
+        if (!orphans_.empty()) {
+            size_t number = orphans_.back();
+            orphans_.pop_back();
+            return number;
+        }
+        if (next_ == numbers_)
             return std::nullopt;
         return next_++;
+    }
+    // A lane that could not start: its first number goes to the others.
+    void laneDidNotStart(size_t lane) {
+        std::lock_guard hold(lock_);
+        orphans_.push_back(lane);
     }
     bool stopped() {
         std::lock_guard hold(lock_);
@@ -167,7 +190,8 @@ class SharedSend {
     const size_t numbers_;
     const size_t requests_;
     Stages& stages_;
-    size_t next_ = 0;
+    size_t next_;
+    std::vector<size_t> orphans_;
     bool stopped_ = false;
     bool loggedIn_ = false;
     std::optional<StageProgress> working_;
@@ -213,7 +237,8 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     std::vector<Delivery> deliveries;
     for (const std::string& to : recipients.numbers)
         deliveries.push_back({.number = to});
-    SharedSend shared(deliveries.size(), deliveries.size() * count, stages);
+    const size_t lanes = std::min(mostConnections, deliveries.size());
+    SharedSend shared(deliveries.size(), lanes, deliveries.size() * count, stages);
     const std::string url = win::utf8FromUtf16(url_);
     // One number's parts, one after the other on the lane's connection.
     auto sendTo = [&](Delivery& delivery, HttpConnection& connection, const HttpSteps& steps) {
@@ -243,13 +268,13 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
             ++delivery.went;
         }
     };
-    auto lane = [&]() noexcept {
+    auto lane = [&](size_t index) noexcept {
         Delivery* current = nullptr;
         try {
             HttpConnection connection(proxy, cas_);
             const HttpSteps steps{.connected = [&] { shared.connected(); },
                                   .answered = [&] { shared.answered(); }};
-            while (auto next = shared.nextNumber()) {
+            for (auto next = shared.firstNumber(index); next; next = shared.nextNumber()) {
                 current = &deliveries[*next];
                 sendTo(*current, connection, steps);
                 current = nullptr;
@@ -261,15 +286,15 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
             shared.stop();
         }
     };
-    const size_t lanes = std::min(mostConnections, deliveries.size());
     std::vector<std::thread> others;
-    try {
-        others.reserve(lanes);
-        for (size_t i = 1; i < lanes; ++i)
-            others.emplace_back(lane);
-    } catch (const std::exception&) {
+    for (size_t i = 1; i < lanes; ++i) {
+        try {
+            others.emplace_back(lane, i);
+        } catch (...) { // no thread, or no room for one: the lanes that run take its numbers
+            shared.laneDidNotStart(i);
+        }
     }
-    lane();
+    lane(0);
     for (std::thread& other : others)
         other.join();
     wipe(account);

@@ -218,8 +218,10 @@ TEST_F(KeptConnection, EachLaneSendsAllItsSmsOverOneConnection) {
 }
 
 // A gateway that closes connections: after every answer, saying so (Connection: close), or
-// after every second one, silently. The send goes on over new connections, nothing goes
-// twice, and it ends 0.
+// after every second one without a word (that answer has no length: its end is the
+// connection's end). The send goes on over new connections, nothing goes twice, and it ends 0.
+// (A gateway that closes a kept connection just as the next request is on its way leaves that
+// request in doubt: see AnSmsThatGotNoAnswerIsNotSentAgain.)
 TEST_F(KeptConnection, AGatewayThatClosesIsReachedAgainOverANewConnection) {
     struct Case {
         const char* what;
@@ -234,15 +236,16 @@ TEST_F(KeptConnection, AGatewayThatClosesIsReachedAgainOverANewConnection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Peer gateway([&](SOCKET client, Peer& peer) {
+            const std::string accepted = "0: Accepted for delivery";
             for (int answered = 1; readRequest(client, peer); ++answered) {
-                const char* accepted = "0: Accepted for delivery";
                 if (answered < c.answersAConnection) {
                     sendAnswer(client, "HTTP/1.1 202 Accepted", accepted);
                 } else if (c.saysSo) {
                     sendAnswer(client, "HTTP/1.1 202 Accepted", accepted, "Connection: close\r\n");
                     return;
                 } else {
-                    sendAnswerAndClose(client, "HTTP/1.1 202 Accepted", accepted);
+                    sendAll(client,
+                            "HTTP/1.1 202 Accepted\r\nContent-Type: text/plain\r\n\r\n" + accepted);
                     return;
                 }
             }

@@ -1,6 +1,5 @@
 #include "tests/gateway_chain/peers.h"
 
-#include <mswsock.h>
 #include <ws2tcpip.h>
 
 #include <algorithm>
@@ -135,12 +134,6 @@ static std::string answerOf(const std::string& statusLine, const std::string& bo
 bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string& body,
                 const std::string& moreHeaders) {
     return sendAll(client, answerOf(statusLine, body, moreHeaders));
-}
-
-bool sendAnswerAndClose(SOCKET client, const std::string& statusLine, const std::string& body) {
-    std::string answer = answerOf(statusLine, body, "");
-    TRANSMIT_FILE_BUFFERS buffers{answer.data(), static_cast<DWORD>(answer.size()), nullptr, 0};
-    return TransmitFile(client, nullptr, 0, 0, nullptr, &buffers, TF_DISCONNECT);
 }
 
 Peer::Behaviour relayTo(uint16_t target) {

@@ -61,11 +61,6 @@ bool sendAll(SOCKET client, const std::string& bytes);
 // the body's type and length, moreHeaders (lines ending in CR LF), the body.
 bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string& body,
                 const std::string& moreHeaders = "");
-// The same answer, then the connection's end, in one call (TransmitFile's TF_DISCONNECT): the
-// end follows the answer's last byte at once, as it does from a server that closes a kept
-// connection after an answer, and the client meets it before it can send again.
-bool sendAnswerAndClose(SOCKET client, const std::string& statusLine, const std::string& body);
-
 // A relay to 127.0.0.1:target that records every byte its clients send: what the proxy
 // behind it receives.
 Peer::Behaviour relayTo(uint16_t target);
