@@ -324,7 +324,7 @@ TEST_F(HttpsChain, TrustsTheNamedCaItselfNotItsNameAndSerial) {
          urlOf("forged-intermediate-chain"), Ca::File, Route::Direct,
          Reach::RefusedAtTheCertificate, notTheCa, "own-intermediate.pem"},
         {"the intermediate named, a certificate that names it as issuer but is not signed by it",
-         urlOf("forged-intermediate-leaf"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
+         urlOf("not-signed-leaf-chain"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
          L"a signature in the gateway's certificate chain is not valid", "own-intermediate.pem"},
         {"a server certificate named, a certificate that it issued (it is no CA)",
          urlOf("issued-by-leaf-chain"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,

@@ -24,7 +24,7 @@
 #   GATEWAY_TLS_PORTS     further TLS fronts of smsbox, "FILE=PORT ...", each showing the
 #                         certificate file FILE.pem of GATEWAY_CERTS: the host name check's
 #                         (name-*, on 127.0.0.1; name-*@::1 on ::1) and chains of their own
-#                         (forged-intermediate-chain, forged-intermediate-leaf,
+#                         (forged-intermediate-chain, not-signed-leaf-chain,
 #                         issued-by-leaf-chain)
 #   GATEWAY_PROXY         tinyproxy, "localhost:PORT"; user GATEWAY_PROXY_USER, password
 #                         GATEWAY_PROXY_PASSWORD
@@ -154,7 +154,7 @@ v6_names=(ip-::1 ip-127.0.0.1)
 # else it sends): the name check's ("name-NAME", and "name-NAME@::1" on ::1), and chains of
 # their own (made below). Their ports go to the command in GATEWAY_TLS_PORTS.
 declare -A tls_ports
-for service in forged-intermediate-chain forged-intermediate-leaf issued-by-leaf-chain \
+for service in forged-intermediate-chain not-signed-leaf-chain issued-by-leaf-chain \
                "${name_certs[@]/#/name-}" "${v6_names[@]/#/name-}"; do
     service=${service%%|*}
     [ -n "${tls_ports[$service]:-}" ] && service+=@::1
@@ -299,8 +299,8 @@ CNF
 
     # A forgery of the own chain's intermediate (its name, serial number and key identifier
     # on another key) under a forgery of its root, and a certificate for localhost that it
-    # issued: sent with the forged chain, and alone (its signature then does not verify with
-    # the real intermediate, which it names).
+    # issued: sent with the forged chain, and with the real intermediate and root above it
+    # (its signature does not verify with the intermediate that it names).
     own() { openssl x509 -in own-$1.pem -noout "${@:2}"; }
     openssl req -x509 -newkey rsa:2048 -nodes -keyout forged-own-root.key -out forged-own-root.pem \
         -days 3 -subj "/CN=smsdesk test own root" -set_serial "0x$(own root -serial | cut -d= -f2)" \
@@ -315,15 +315,16 @@ CNF
     server forged-intermediate-leaf forged-intermediate localhost
     cat forged-intermediate-leaf.pem forged-intermediate.pem forged-own-root.pem \
         >forged-intermediate-chain.pem
+    cat forged-intermediate-leaf.pem own-intermediate.pem own-root.pem >not-signed-leaf-chain.pem
 
     # A certificate for localhost issued by the test CA's certificate for localhost, which is
-    # no CA: sent with it.
+    # no CA: sent with it and the test CA.
     printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
         >issued-by-leaf.ext
     openssl req -new -key server.key -subj "/CN=smsdesk issued by a server" -out issued-by-leaf.csr
     openssl x509 -req -in issued-by-leaf.csr -CA localhost.pem -CAkey server.key \
         -CAcreateserial -days 3 -extfile issued-by-leaf.ext -out issued-by-leaf.pem
-    cat issued-by-leaf.pem localhost.pem >issued-by-leaf-chain.pem
+    cat issued-by-leaf.pem localhost.pem ca.pem >issued-by-leaf-chain.pem
 
     # The host name check: certificates of the test CA with the names of the table above.
     for row in "${name_certs[@]}"; do

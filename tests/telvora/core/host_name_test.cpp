@@ -1,11 +1,13 @@
 // Whether a certificate's names are for the gateway's host: addresses, names, wildcards and
-// the common name. Beside each case, what curl (7.88, OpenSSL) decides for the same names;
-// tests/gateway_chain/https_chain_test.cpp shows the same through a real TLS server.
+// the common name. Beside each case, what curl --cacert (7.88, OpenSSL) decides for the same
+// names: measured against stunnel where with-gateway.sh has such a certificate, otherwise by
+// its rules. tests/gateway_chain/https_chain_test.cpp shows ours through a real TLS server.
 #include "telvora/http/host_name.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,10 @@ struct Case {
     bool matches;
     bool curlMatches; // what curl --cacert decides for a certificate with these names
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HostName : public ::testing::TestWithParam<Case> {};
 
