@@ -20,4 +20,7 @@ std::wstring describe(std::exception_ptr error);
 // The same box for a message of the program's own, after which the program goes on.
 void showError(const std::wstring& message);
 
+// The same box for a question: true when the user answers Yes; No is the default button.
+bool askYesNo(const std::wstring& question);
+
 } // namespace compact
