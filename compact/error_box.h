@@ -1,6 +1,6 @@
 // smsdesk-compact's policy for an error that escapes a handler: its description in the
 // platform's words in a message box, then the process ends. Set it as
-// ui::TApplication::onException.
+// ui::TApplication::onException. The program's own messages and questions use the same box.
 #pragma once
 
 #include <exception>
