@@ -22,8 +22,12 @@ struct Refused {
     const char* proxyUser = ""; // with a proxy server of 127.0.0.1:9 when not empty
     const char* proxyPassword = "";
     int32_t kind = telvora::SendMessage;
-    std::wstring about; // a text the about display shows
+    std::wstring about;        // a text the about display shows
+    const char* ini = nullptr; // TELVORA.ini beside the library; none: the embedded gateway
 };
+
+// A gateway that nothing answers: a text refused there never tried to reach it.
+const char httpGateway[] = "[gateway]\r\nurl = http://127.0.0.1:9/cgi-bin/sendsms\r\n";
 
 void PrintTo(const Refused& refused, std::ostream* out) {
     *out << refused.name;
@@ -38,7 +42,7 @@ class TelvoraCallerTexts : public ::testing::TestWithParam<Refused> {
 
 TEST_P(TelvoraCallerTexts, AreRefusedWithAReasonAndNothingGoes) {
     const Refused& r = GetParam();
-    CopiedLibrary copy(std::nullopt);
+    CopiedLibrary copy(r.ini ? std::optional<std::string>(r.ini) : std::nullopt);
     LoadedLibrary library((copy.folder / L"TELVORA.dll").c_str());
     ASSERT_TRUE(library.ok());
     library.setProxy(*r.proxyUser ? "127.0.0.1:9" : "", r.proxyUser, r.proxyPassword);
@@ -67,6 +71,10 @@ const Refused refused[] = {
     {.name = "text_cut_in_a_character",
      .text = "ok \xE2\x82",
      .about = L"the text holds bytes that are not UTF-8"},
+    {.name = "latin1_text_to_the_http_gateway",
+     .text = "caf\xE9",
+     .about = L"the text holds bytes that are not UTF-8 text",
+     .ini = httpGateway},
     {.name = "latin1_no_break_space_in_the_destination",
      .destination = "+40 700 000 002\xA0",
      .about = L"the destination holds bytes that are not UTF-8 text"},
@@ -93,6 +101,11 @@ const Refused refused[] = {
      .own = "me",
      .kind = telvora::FetchHistory,
      .about = L"the own number is not a phone number"},
+    {.name = "fetch_from_the_http_gateway_with_an_own_number_not_a_number",
+     .own = "me",
+     .kind = telvora::FetchHistory,
+     .about = L"the own number is not a phone number",
+     .ini = httpGateway},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, TelvoraCallerTexts, ::testing::ValuesIn(refused),
@@ -110,6 +123,24 @@ TEST(TelvoraCallerTextsUtf8, GoesAndIsKeptAsGiven) {
     std::vector<std::string> history = lines(library.history());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(history[0].ends_with(", to +40700000002, " + text + "  [1 SMS]")) << history[0];
+}
+
+// A history that another program holds open, sharing nothing, cannot be read: the fetch fails
+// and says so.
+TEST(TelvoraEmbeddedFailures, AHistoryThatCannotBeReadSaysSo) {
+    CopiedLibrary copy(std::nullopt);
+    LoadedLibrary library((copy.folder / L"TELVORA.dll").c_str());
+    ASSERT_TRUE(library.ok());
+    ASSERT_EQ(library.transact("+40 700 000 001", "1234", "+40 700 000 002", "hi"), 0);
+    HANDLE held = CreateFileW((copy.home.path() / L"history-+40700000001.txt").c_str(),
+                              GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(library.transact("+40 700 000 001", "1234", "", "", telvora::FetchHistory), -1);
+    CloseHandle(held);
+    std::wstring about = aboutOf(library);
+    EXPECT_NE(about.find(L"Last transaction failed: the history cannot be read"),
+              std::wstring::npos)
+        << ::testing::PrintToString(about);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 
 using namespace telvora_test;
 
@@ -22,6 +23,10 @@ struct WrongFile {
     const wchar_t* file = L"TELVORA.ini"; // the name the file is saved under
     std::string caFile = {};              // ca.pem beside it, when not empty
 };
+
+void PrintTo(const WrongFile& file, std::ostream* out) {
+    *out << file.name;
+}
 
 class TelvoraConfiguration : public ::testing::TestWithParam<WrongFile> {};
 

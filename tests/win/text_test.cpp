@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -73,6 +74,10 @@ struct Validity {
     std::string text;
     bool valid;
 };
+
+void PrintTo(const Validity& validity, std::ostream* out) {
+    *out << validity.name;
+}
 
 class TextValidity : public testing::TestWithParam<Validity> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -12,6 +13,10 @@ struct Shown {
     std::wstring text;
     std::wstring shown;
 };
+
+void PrintTo(const Shown& shown, std::ostream* out) {
+    *out << shown.name;
+}
 
 class ShownText : public ::testing::TestWithParam<Shown> {};
 
