@@ -214,12 +214,11 @@ std::vector<std::string> certificatesOf(const std::string& bytes, std::wstring& 
             label = std::string_view(bytes).substr(labelAt, labelEnd - labelAt);
         if (label != "CERTIFICATE") {
             problem = L"holds, at its line " + std::to_wstring(lineAt(bytes, at)) + L", " +
-                      labelShown(label) +
-                      L", which is no certificate: a ca file holds "
+                      labelShown(label) + L", which is no certificate: a ca file holds " +
                       L"certificates only";
             return {};
         }
-        const std::string end = "-----END CERTIFICATE-----";
+        constexpr std::string_view end = "-----END CERTIFICATE-----";
         size_t stop = bytes.find(end, at);
         if (stop == std::string::npos) {
             problem = none;
