@@ -232,12 +232,16 @@ bool HttpGateway::fetchHistory(const Message& message, const Proxy&, Stages& sta
                                std::string& history) {
     stages.enter(Connecting);
     auto own = normalizedPhoneNumber(message.ownNumber);
-    if (!own)
+    if (!own) {
+        stages.explain(L"the own number is not a phone number");
         return false;
+    }
     stages.enter(LoggingIn);
     stages.enter(Working);
-    if (!store_.read(*own, history))
+    if (!store_.read(*own, history)) {
+        stages.explain(L"the history cannot be read");
         return false;
+    }
     history = historyForCaller(history);
     return true;
 }

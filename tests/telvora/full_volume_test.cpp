@@ -1,7 +1,7 @@
 // TELVORA.dll's store on a volume that is full, a small file system of its own that
 // with-small-volume.sh mounted (its Windows path in SMALL_VOLUME). A send that cannot be
-// written fails and leaves every history byte for byte as it was; once there is room again,
-// the histories hold only the messages that went.
+// written fails, says why in the about display, and leaves every history byte for byte as it
+// was; once there is room again, the histories hold only the messages that went.
 #include "tests/telvora/harness.h"
 
 #include <gtest/gtest.h>
@@ -91,19 +91,40 @@ class TelvoraFullVolume : public ::testing::Test {
 
 TEST_F(TelvoraFullVolume, AFailedSendLeavesTheHistoryAsItWasAndOnlyRealMessagesShowAfterwards) {
     ASSERT_EQ(library.transact(own, "1234", destination, "first"), 0);
+    // The sender's file gets a line that leaves 600 bytes of room in its last page.
+    const std::string prefix = "2024-05-01 12:00:00, to +40700900003, ";
+    std::string padding;
+    {
+        size_t size = std::filesystem::file_size(fileOf("+40700900001"));
+        size_t rest = pageSize - size % pageSize;
+        if (rest < 700)
+            rest += pageSize;
+        padding = prefix + std::string(rest - 600 - prefix.size() - 2, 'p');
+        std::ofstream(fileOf("+40700900001"), std::ios::binary | std::ios::app)
+            << padding << "\r\n";
+        ASSERT_EQ(std::filesystem::file_size(fileOf("+40700900001")) % pageSize, pageSize - 600);
+    }
     auto before = files();
     ASSERT_TRUE(fill());
 
-    // A long text: part of its line would fit in the room left in the file's last page.
-    EXPECT_EQ(library.transact(own, "1234", destination, std::string(8000, 'm').c_str()), -1);
+    // The longest text a message may take (ten SMS): part of its line would fit in the room
+    // left in the file's last page.
+    EXPECT_EQ(library.transact(own, "1234", destination, std::string(1530, 'm').c_str()), -1);
     EXPECT_EQ(files(), before) << "a failed send changed a history";
+    // The user is told why, in the system's words for a full disk.
+    std::wstring about = aboutOf(library);
+    EXPECT_NE(about.find(L"Last transaction failed: the history cannot be written, so nothing was "
+                         L"sent: "),
+              std::wstring::npos)
+        << ::testing::PrintToString(about);
 
     std::filesystem::remove(filler());
     ASSERT_EQ(library.transact(own, "1234", destination, "second"), 0);
     auto sent = fetch(own);
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
     EXPECT_TRUE(sent[0].ends_with(", to +40700900002, second  [1 SMS]")) << sent[0];
-    EXPECT_TRUE(sent[1].ends_with(", to +40700900002, first  [1 SMS]")) << sent[1];
+    EXPECT_EQ(sent[1], padding);
+    EXPECT_TRUE(sent[2].ends_with(", to +40700900002, first  [1 SMS]")) << sent[2];
     auto received = fetch(destination);
     ASSERT_EQ(received.size(), 2u);
     EXPECT_TRUE(received[0].ends_with(", from +40700900001, second  [1 SMS]")) << received[0];
