@@ -144,6 +144,10 @@ struct Stored {
     std::string given, kept;
 };
 
+void PrintTo(const Stored& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TelvoraStoreStoredLine : public ::testing::TestWithParam<Stored> {};
 
 TEST_P(TelvoraStoreStoredLine, IsValidUtf8WithoutControlCharacters) {
@@ -303,6 +307,10 @@ struct Damage {
     std::string newest; // the file's bytes after "older\r\n"
     std::string shown;  // what a fetch shows before "\r\nolder"
 };
+
+void PrintTo(const Damage& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TelvoraStoreDamagedLine : public ::testing::TestWithParam<Damage> {};
 
