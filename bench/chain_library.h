@@ -62,8 +62,10 @@ class ChainSender {
         bool delivered; // the end was 0
     };
     // Sends text to destination, through the proxy that with-gateway.sh started or directly,
-    // and waits for the end.
-    Timed send(const std::string& destination, const std::string& text, bool throughProxy) {
+    // and waits for the end, reading the status as fast as it can, or every pollMs (a send
+    // whose lanes need the processor).
+    Timed send(const std::string& destination, const std::string& text, bool throughProxy,
+               DWORD pollMs = 0) {
         if (throughProxy)
             setProxy_(proxy_.c_str(), proxyUser_.c_str(), proxyPassword_.c_str());
         else
@@ -73,7 +75,7 @@ class ChainSender {
               nullptr);
         int32_t s;
         while ((s = status_()) != 0 && s != -1)
-            Sleep(0);
+            Sleep(pollMs);
         return {nowMs() - start, s == 0};
     }
 

@@ -19,23 +19,33 @@
 // The library splits a long text itself (api/sms_parts.h): a gateway left to split it may cut
 // it to what the account allows and still answer "Accepted", while each part sent on its own
 // arrives whole. All parts go within the transaction's one deadline; the transaction succeeds
-// only when every part was taken. When one is refused, the parts after it are not sent and
-// those before it, which went, are not sent again: the history and the about display say how
-// many of how many went. Then the next number gets the message all the same; the about display
-// says which numbers got it and which did not, and the history has a line for each number
-// that got it (or a part of it). That line is written before the first request, marked as
-// being sent (telvora/store/history_pending.h), and the outcome's line replaces it; a number
-// that got nothing loses its line again.
+// only when every part reached every number. When one is refused, the parts after it are not
+// sent to that number and those before it, which went, are not sent again: the history and the
+// about display say how many of how many went. The other numbers get the message all the same;
+// the about display says which numbers got it and which did not, and the history has a line
+// for each number that got it (or a part of it, or may have). That line is written before the
+// first request, marked as being sent (telvora/store/history_pending.h), and the outcome's line
+// replaces it; a number that got nothing loses its line again.
 //
-// Stages: connecting until the connection (to the proxy, when there is one) stands and the
-// request's head is out; logging in until the gateway's answer on the credentials has come
-// back (the same answer also says whether it took the message, or its first part); sending
-// while the other parts go, the answer is read and an accepted message goes into the
-// account's history, with the answer and the number of SMS it took.
+// Lanes: the numbers go side by side, over up to mostConnections connections at once (each kept for
+// all the requests of its lane: telvora/http/http_post.h), each number's parts in order on one
+// of them. A lane takes the next number of the list when it is done with one. An exchange that
+// gets no answer at all (no connection, the deadline, a connection closed under a request) stops
+// the whole send: no lane starts another request, as the numbers after it would fare no better.
+// A part whose request went out with no answer may have gone: it is counted as neither sent nor
+// not sent (telvora/deliveries.h).
+//
+// Stages: connecting until a connection (to the proxy, when there is one) stands and a
+// request's head is going out; logging in until the gateway's first answer on the credentials
+// has come back (the same answer also says whether it took the message, or its first part);
+// sending while the other parts go (the bar follows the requests answered), and the accepted
+// message goes into the account's history, with the answer and the number of SMS it took.
+// The stages and the caller's progress bar are moved by one lane at a time.
 //
 // The gateway keeps no history that it hands out, so a fetch reads the library's own store,
 // which holds every message that a gateway of ours accepted (in UTF-8, history_text.h).
 #include "telvora/http_gateway.h"
+#include "telvora/deliveries.h"
 #include "telvora/gateway_answer.h"
 #include "telvora/store/history_pending.h"
 #include "telvora/store/history_text.h"
@@ -48,6 +58,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace telvora {
 namespace {
@@ -77,48 +90,101 @@ unsigned nextReference() {
     return next++ & 0xFF;
 }
 
-// What went to one number: how many parts, the last answer (or why there was none).
-struct Delivery {
-    std::string number;
-    size_t went = 0;
-    std::optional<HttpAnswer> answer;
-    std::wstring problem;
-    std::string lastAccepted;
-};
-
-// Why a number did not get the whole message, in words for the about display.
-std::wstring failure(const Delivery& delivery, size_t count, const Proxy& proxy) {
-    const std::wstring parts = count > 1 ? L" (" + std::to_wstring(delivery.went) + L" of " +
-                                               std::to_wstring(count) + L" parts went)"
-                                         : L"";
-    if (!delivery.answer)
-        return delivery.problem + parts;
-    const HttpAnswer& answer = *delivery.answer;
+// Why the gateway (or the proxy, through which the request went) did not take a part, in words
+// for the about display.
+std::wstring refusal(const HttpAnswer& answer, const Proxy& proxy) {
     std::wstring line = win::utf16FromUtf8(answerLine(answer.body));
     // Through a proxy, 407 is the proxy's refusal of the credentials; some proxies say 401.
     bool proxyRefused =
         proxy.used && (answer.status == 407 || (answer.status == 401 && proxy.authorized));
-    return (proxyRefused ? L"the proxy refused the user name or password (" +
-                               std::to_wstring(answer.status) + L")"
-                         : L"the gateway answered " + std::to_wstring(answer.status) +
-                               (line.empty() ? L"" : L": " + line)) +
-           parts;
+    if (proxyRefused)
+        return L"the proxy refused the user name or password (" + std::to_wstring(answer.status) +
+               L")";
+    return L"the gateway answered " + std::to_wstring(answer.status) +
+           (line.empty() ? L"" : L": " + line);
 }
 
-// Of a send to several numbers: which got the whole message and which did not (a part of it,
-// or nothing).
-std::wstring whoGotIt(const std::vector<std::string>& numbers,
-                      const std::vector<Delivery>& deliveries, size_t count) {
-    std::wstring got, missed;
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        std::wstring& list = i < deliveries.size() && deliveries[i].went == count ? got : missed;
-        list += (list.empty() ? L"" : L", ") + win::utf16FromUtf8(numbers[i]);
-        if (i < deliveries.size() && deliveries[i].went > 0 && deliveries[i].went < count)
-            list += L" (" + std::to_wstring(deliveries[i].went) + L" of " + std::to_wstring(count) +
-                    L" parts)";
+// What the lanes of one send share, under one lock: which number is next, whether the send has
+// stopped, and the stages (which, like the caller's progress bar, are not made for threads).
+// Each lane begins with a number of its own (lane k with the k-th of the list), so that every
+// lane opens its connection at once; then each takes the next number left.
+class SharedSend {
+  public:
+    SharedSend(size_t numbers, size_t lanes, size_t requests, Stages& stages)
+        : numbers_(numbers), requests_(requests), stages_(stages), next_(lanes) {
+        orphans_.reserve(lanes);
     }
-    return L"Sent to: " + (got.empty() ? L"none" : got) + L". Not sent to: " + missed + L".";
-}
+
+    // A lane's first number; nothing when the send has stopped.
+    std::optional<size_t> firstNumber(size_t lane) {
+        std::lock_guard hold(lock_);
+        if (stopped_)
+            return std::nullopt;
+        return lane;
+    }
+    // The next number for a lane to send to (its place in the list), or nothing when every
+    // number is taken or the send has stopped.
+    std::optional<size_t> nextNumber() {
+        std::lock_guard hold(lock_);
+        if (stopped_)
+            return std::nullopt;
+        if (!orphans_.empty()) {
+            size_t number = orphans_.back();
+            orphans_.pop_back();
+            return number;
+        }
+        if (next_ == numbers_)
+            return std::nullopt;
+        return next_++;
+    }
+    // A lane that could not start: its first number goes to the others.
+    void laneDidNotStart(size_t lane) {
+        std::lock_guard hold(lock_);
+        orphans_.push_back(lane);
+    }
+    bool stopped() {
+        std::lock_guard hold(lock_);
+        return stopped_;
+    }
+    void stop() {
+        std::lock_guard hold(lock_);
+        stopped_ = true;
+    }
+
+    // The first connection that stands: logging in.
+    void connected() {
+        std::lock_guard hold(lock_);
+        if (!loggedIn_) {
+            loggedIn_ = true;
+            stages_.enter(LoggingIn);
+        }
+    }
+    // The first answer: sending.
+    void answered() {
+        std::lock_guard hold(lock_);
+        if (!working_)
+            working_.emplace(stages_.enter(Working));
+    }
+    // One more request answered: the bar moves on.
+    void requestDone() {
+        std::lock_guard hold(lock_);
+        ++done_;
+        if (working_)
+            working_->at(static_cast<int>(done_ * 100 / requests_));
+    }
+
+  private:
+    std::mutex lock_;
+    const size_t numbers_;
+    const size_t requests_;
+    Stages& stages_;
+    size_t next_;
+    std::vector<size_t> orphans_;
+    bool stopped_ = false;
+    bool loggedIn_ = false;
+    std::optional<StageProgress> working_;
+    size_t done_ = 0;
+};
 
 } // namespace
 
@@ -159,69 +225,97 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     std::vector<PendingLine> pending =
         writePendingLines(store_, *own, recipients.numbers, text.utf8(), stages.workDeadline());
 
-    // One number after the other, each with all its parts, so that each phone gets the whole
-    // message and the answers say exactly who got what. A number refused goes on to the next
-    // one; an exchange that got no answer at all (no connection, the deadline) ends the send,
-    // as the numbers after it would fare no better.
+    // The lanes: this thread is the first; the others are threads of their own, joined here.
+    // A lane that cannot start leaves the numbers to those that did.
     std::vector<Delivery> deliveries;
-    for (const std::string& to : recipients.numbers) {
-        Delivery& delivery = deliveries.emplace_back(Delivery{.number = to});
-        PendingLine& line = pending[deliveries.size() - 1];
-        for (size_t part = 0; part < count; ++part) {
+    for (const std::string& to : recipients.numbers)
+        deliveries.push_back({.number = to});
+    const size_t lanes = std::min(mostConnections, deliveries.size());
+    SharedSend shared(deliveries.size(), lanes, deliveries.size() * count, stages);
+    const std::string url = win::utf8FromUtf16(url_);
+    // One number's parts, one after the other on the lane's connection.
+    auto sendTo = [&](Delivery& delivery, HttpConnection& connection, const HttpSteps& steps) {
+        for (size_t part = 0; part < count && !shared.stopped(); ++part) {
             HttpRequest request;
-            request.url = win::utf8FromUtf16(url_);
-            request.caCertificates = cas_;
+            request.url = url;
             request.deadline = stages.workDeadline();
-            request.headers = account + "X-Kannel-To: " + to + "\r\n";
+            request.headers = account + "X-Kannel-To: " + delivery.number + "\r\n";
             if (count > 1)
                 request.headers +=
                     "X-Kannel-UDH: " + concatenationHeader(reference, count, part + 1) + "\r\n";
             request.body = count > 1 ? text.partUtf8(part) : text.utf8();
-            // Each stage moves the bar to its start as it begins; the exchange has no finer
-            // steps. Everything after the first answer goes while sending.
-            HttpSteps steps;
-            if (deliveries.size() == 1 && part == 0)
-                steps = {.connected = [&] { stages.enter(LoggingIn); },
-                         .answered = [&] { stages.enter(Working); }};
-            delivery.answer = post(request, proxy, steps, delivery.problem);
-            wipe(request.headers); // they hold the PIN
-            if (!delivery.answer || delivery.answer->status != accepted)
-                break;
-            delivery.lastAccepted = answerLine(delivery.answer->body);
+            HttpFailure failure;
+            auto answer = connection.post(request, steps, failure);
+            if (!answer) {
+                delivery.problem = failure.problem;
+                delivery.inDoubt = failure.mayHaveGone;
+                shared.stop();
+                return;
+            }
+            shared.requestDone();
+            if (answer->status != accepted) {
+                delivery.problem = refusal(*answer, proxy);
+                return; // this number gets no more; the next one goes on
+            }
+            delivery.lastAccepted = answerLine(answer->body);
             ++delivery.went;
         }
-        if (delivery.went > 0) {
-            SYSTEMTIME now;
-            GetLocalTime(&now);
-            // The message, or part of it, has gone: a history that cannot be written now does
-            // not undo that; the line is kept and written later. The wait for another writer
-            // of the history ends with the transaction's time, as the exchange did.
-            std::string cost = delivery.went == count ? std::to_string(count) + " SMS"
-                                                      : std::to_string(delivery.went) + " of " +
-                                                            std::to_string(count) + " SMS went";
+    };
+    auto lane = [&](size_t index) noexcept {
+        Delivery* current = nullptr;
+        try {
+            HttpConnection connection(proxy, cas_);
+            const HttpSteps steps{.connected = [&] { shared.connected(); },
+                                  .answered = [&] { shared.answered(); }};
+            for (auto next = shared.firstNumber(index); next; next = shared.nextNumber()) {
+                current = &deliveries[*next];
+                sendTo(*current, connection, steps);
+                current = nullptr;
+            }
+        } catch (...) {
+            // Out of memory, before a request went (an exchange fails without throwing).
+            if (current && current->problem.empty())
+                current->problem = L"the library ran out of memory";
+            shared.stop();
+        }
+    };
+    std::vector<std::thread> others;
+    for (size_t i = 1; i < lanes; ++i) {
+        try {
+            others.emplace_back(lane, i);
+        } catch (...) { // no thread, or no room for one: the lanes that run take its numbers
+            shared.laneDidNotStart(i);
+        }
+    }
+    lane(0);
+    for (std::thread& other : others)
+        other.join();
+    wipe(account);
+
+    // Every number that got the message, a part of it, or may have, gets its line, in the
+    // order of the list. What went has gone: a history that cannot be written now does not undo
+    // it; the line is kept and written later. The wait for another writer of the history ends
+    // with the transaction's time, as the exchanges did.
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    for (size_t i = 0; i < deliveries.size(); ++i) {
+        const Delivery& delivery = deliveries[i];
+        PendingLine& line = pending[i];
+        if (auto note = historyNote(delivery, count)) {
+            const std::string& answer =
+                delivery.lastAccepted.empty() ? std::string("no answer") : delivery.lastAccepted;
             backlog_.record(store_, *own,
-                            historyLine(now, Direction::Sent, to, text.utf8()) + "  [" +
-                                delivery.lastAccepted + "]  [" + cost + "]",
+                            historyLine(now, Direction::Sent, delivery.number, text.utf8()) +
+                                "  [" + answer + "]  [" + *note + "]",
                             stages.workDeadline(), std::move(line));
         }
         line.withdraw(stages.workDeadline()); // nothing went (settled lines are empty)
-        if (!delivery.answer)
-            break;
     }
-    for (PendingLine& untried : pending)
-        untried.withdraw(stages.workDeadline());
-    wipe(account);
 
-    auto whole = [&](const Delivery& d) { return d.went == count; };
-    if (deliveries.size() == recipients.numbers.size() &&
-        std::all_of(deliveries.begin(), deliveries.end(), whole))
+    if (std::all_of(deliveries.begin(), deliveries.end(),
+                    [&](const Delivery& d) { return d.went == count; }))
         return true;
-    auto failed = std::find_if_not(deliveries.begin(), deliveries.end(), whole);
-    std::wstring why = failure(*failed, count, proxy);
-    if (recipients.numbers.size() > 1)
-        why = L"to " + win::utf16FromUtf8(failed->number) + L": " + why + L". " +
-              whoGotIt(recipients.numbers, deliveries, count);
-    stages.explain(why);
+    stages.explain(sendFailure(deliveries, count));
     return false;
 }
 

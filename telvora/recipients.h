@@ -9,11 +9,13 @@
 
 namespace telvora {
 
-// The most numbers one message goes to. Every part goes to every number as a request of its
-// own, all within the transaction's one 30 s deadline: 8 numbers of a three-part text are 24
-// requests, which a provider answering in ~0.9 s each (TLS through a proxy, a continent away)
-// still takes in time (README, "Several numbers"; bench/recipients).
-constexpr size_t maxRecipients = 8;
+// The most numbers one message goes to. The numbers go side by side over a few kept connections
+// (HttpGateway::mostConnections), each number's SMS one request after the other, all within the
+// transaction's one 30 s deadline: the longest message (10 SMS) to 16 numbers, through a network
+// of 300 ms a round trip to a provider that takes 150 ms to answer each request, took 20 s
+// (README, "Several numbers"; bench/network), leaving a third of the deadline for a slower
+// moment; 20 numbers took 25 s, 24 did not end in time.
+constexpr size_t maxRecipients = 16;
 
 struct Recipients {
     std::vector<std::string> numbers; // without blanks, each once, in the order first typed

@@ -7,15 +7,33 @@
 // CONNECT, which carries the target (Host) and that Proxy-Authorization and nothing else: our
 // headers go on the request inside the tunnel only. The user name and password go as UTF-8.
 //
-// The certificate is checked in the pre-request callback: after the handshake, before the
-// first byte of the request. Without a CA of its own the system's TLS checks it against the
-// system's roots as well; with one, the system's TLS cannot (the CA is in no root store), and
-// the check here is the one that counts.
+// One connection for many requests: the connection keeps one libcurl handle, and libcurl keeps
+// the handle's connection (TCP, the proxy's tunnel, TLS) open between its requests, as long as
+// the gateway does (HTTP/1.1 keep-alive). A connection that the other end closed while it was
+// idle is found closed before the next request goes, and that request opens a new one.
 //
-// One deadline bounds everything: resolving, connecting, the tunnel, the handshake, sending,
-// and the whole answer, however slowly it comes. Within it, the connection (resolving, TCP, the
-// proxy's tunnel, the TLS handshake) has connectMs to stand. Redirects are not followed: the
-// credentials in the headers go to the configured address only.
+// Never twice. A request on a kept connection that gets no byte of an answer is, for libcurl,
+// a connection that died just before it was used: it sends the same request again on a new
+// connection, quietly, a POST included, though the gateway may well have taken the first one.
+// Every request libcurl makes goes through the pre-request callback first, a repeat included:
+// the callback lets a request go once, and refuses a second attempt, which then fails the
+// exchange (its request may have gone). A connection found closed before the request went (the
+// gateway closed it while it was idle) is no attempt: libcurl opens a new one first, and the
+// request goes on that. (A body given through a read callback that cannot rewind would stop the
+// repeat too, but libcurl then sends head and body apart, and a TLS front that waits to
+// coalesce small writes holds each request's body for its peer's delayed acknowledgement: 40 ms
+// a request, measured through stunnel.)
+//
+// The certificate is checked in the pre-request callback, which libcurl calls before every
+// request, on a kept connection as on a new one: after the handshake, before the first byte of
+// the request. Without a CA of its own the system's TLS checks it against the system's roots as
+// well; with one, the system's TLS cannot (the CA is in no root store), and the check here is
+// the one that counts.
+//
+// One deadline bounds each exchange: resolving, connecting, the tunnel, the handshake, sending,
+// and the whole answer, however slowly it comes. Within it, a new connection (resolving, TCP,
+// the proxy's tunnel, the TLS handshake) has connectMs to stand. Redirects are not followed:
+// the credentials in the headers go to the configured address only.
 #define SECURITY_WIN32
 #include "telvora/http/http_post.h"
 #include "telvora/http/certificate_check.h"
@@ -84,17 +102,24 @@ struct Exchange {
     CURL* curl = nullptr;
     const HttpRequest& request;
     const HttpSteps& steps;
+    const std::vector<std::string>& cas;
     std::wstring host;
     bool secure = false;
-    std::wstring problem; // set by the callbacks when they stop the exchange
-    bool connected = false;
+    std::wstring problem;     // set by the callbacks when they stop the exchange
+    bool requestLeft = false; // the request went out (or began to)
     bool headEnded = false;
     std::string body;
 };
 
-// After the connection (and the tunnel, and the handshake) stands, before the request goes.
+// After the connection (and the tunnel, and the handshake) stands, before the request goes:
+// for every request, on a kept connection too, and for each attempt of libcurl's.
 int beforeSending(void* data, char*, char*, int, int) {
     auto& exchange = *static_cast<Exchange*>(data);
+    if (exchange.requestLeft) {
+        // libcurl would send the request again on a new connection: the gateway may have it.
+        exchange.problem = L"the connection closed before the gateway answered";
+        return CURL_PREREQFUNC_ABORT;
+    }
     if (exchange.secure) {
         curl_tlssessioninfo* tls = nullptr;
         PCCERT_CONTEXT server = nullptr;
@@ -104,14 +129,13 @@ int beforeSending(void* data, char*, char*, int, int) {
                                     SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server) != SEC_E_OK)
             server = nullptr;
         win::Certificate owned(server);
-        exchange.problem =
-            certificateProblem(server, exchange.host, exchange.request.caCertificates);
+        exchange.problem = certificateProblem(server, exchange.host, exchange.cas);
         if (!exchange.problem.empty())
             return CURL_PREREQFUNC_ABORT;
     }
-    exchange.connected = true;
     if (exchange.steps.connected)
         exchange.steps.connected();
+    exchange.requestLeft = true; // head and body go now, in one write
     return CURL_PREREQFUNC_OK;
 }
 
@@ -180,126 +204,175 @@ std::wstring describe(CURLcode result, CURL* curl, const char* detail) {
     }
 }
 
+// Headers as libcurl takes them: a list of lines.
+bool addLines(HeaderList& list, const std::string& lines) {
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = lines.find("\r\n", at);
+        if (end == std::string::npos)
+            end = lines.size();
+        std::string line = lines.substr(at, end - at);
+        bool added = line.empty() || list.add(line);
+        wipe(line);
+        if (!added)
+            return false;
+        at = end + 2;
+    }
+    return true;
+}
+
 } // namespace
 
 HttpRequest::~HttpRequest() {
     wipe(headers);
 }
 
-std::optional<HttpAnswer> post(const HttpRequest& request, const Proxy& proxy,
-                               const HttpSteps& steps, std::wstring& problem) {
-    problem.clear();
+// What stays from one request to the next: libcurl's handle, which keeps the connection, and
+// what every request of the connection is sent with.
+struct HttpConnection::Handle {
+    std::vector<std::string> cas;
+    bool proxyUsed = false, proxyAuthorized = false;
+    std::string proxyAddress, proxyUser, proxyPassword;
+    HeaderList proxyHeaders; // libcurl keeps a pointer to it: it goes after the handle
+    std::unique_ptr<CURL, EasyCleanup> curl;
+    bool setUp = false; // tried already (curl then says whether it worked)
+
+    ~Handle() {
+        curl.reset();
+        wipe(proxyUser);
+        wipe(proxyPassword);
+    }
+
+    // libcurl and the settings of every request, once; false when libcurl cannot start.
+    bool ready() {
+        if (setUp)
+            return curl != nullptr;
+        setUp = true;
+        if (!setUpCurl())
+            return false;
+        curl.reset(curl_easy_init());
+        // "Name:" with no value: curl leaves the header out.
+        if (!curl || !proxyHeaders.add("Proxy-Connection:")) {
+            curl.reset();
+            return false;
+        }
+        CURL* c = curl.get();
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+        curl_easy_setopt(c, CURLOPT_PROXYHEADER, proxyHeaders.get());
+        // Set even when empty: libcurl would otherwise take a proxy from the environment.
+        curl_easy_setopt(c, CURLOPT_PROXY, proxyAddress.c_str());
+        curl_easy_setopt(c, CURLOPT_NOPROXY, "");
+        curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        if (proxyUsed && proxyAuthorized) {
+            // libcurl keeps copies (in memory that is wiped as it is freed); ours go now.
+            curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
+            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+            wipe(proxyUser);
+            wipe(proxyPassword);
+        }
+        curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        if (cas.empty()) {
+            curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+            // A revocation list that cannot be reached (an office network) does not stop a
+            // send; a certificate that is listed as revoked does.
+            curl_easy_setopt(c, CURLOPT_SSL_OPTIONS,
+                             static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+        } else {
+            // The system's TLS knows nothing of these CAs; beforeSending checks the certificate.
+            curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
+            curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
+        }
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, beforeSending);
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeadLine);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+        return true;
+    }
+};
+
+HttpConnection::HttpConnection(const Proxy& proxy, std::vector<std::string> caCertificates)
+    : handle_(std::make_unique<Handle>()) {
+    handle_->cas = std::move(caCertificates);
+    handle_->proxyUsed = proxy.used;
+    handle_->proxyAuthorized = proxy.authorized;
+    if (proxy.used)
+        handle_->proxyAddress = "http://" + proxy.host + ":" + std::to_string(proxy.port);
+    if (proxy.used && proxy.authorized) {
+        handle_->proxyUser = win::utf8FromAnsi(proxy.user);
+        handle_->proxyPassword = win::utf8FromAnsi(proxy.password);
+    }
+}
+
+HttpConnection::~HttpConnection() = default;
+
+std::optional<HttpAnswer> HttpConnection::post(const HttpRequest& request, const HttpSteps& steps,
+                                               HttpFailure& failure) {
+    failure = {};
     ULONGLONG now = GetTickCount64();
     if (request.deadline < now + 1) {
-        problem = L"the transaction's time ran out";
+        failure.problem = L"the transaction's time ran out";
         return std::nullopt;
     }
     const long timeoutMs = static_cast<long>(request.deadline - now);
-    if (!setUpCurl()) {
-        problem = L"the HTTP client cannot start";
+    if (!handle_->ready()) {
+        failure.problem = L"the HTTP client cannot start";
         return std::nullopt;
     }
-    std::unique_ptr<CURL, EasyCleanup> curl(curl_easy_init());
-    if (!curl) {
-        problem = L"the HTTP client cannot start";
-        return std::nullopt;
-    }
-    Exchange exchange{.curl = curl.get(), .request = request, .steps = steps};
+    CURL* c = handle_->curl.get();
+    Exchange exchange{.curl = c, .request = request, .steps = steps, .cas = handle_->cas};
     exchange.host = hostOf(request.url, exchange.secure);
     if (exchange.host.empty()) {
-        problem = L"the gateway's address is not one";
+        failure.problem = L"the gateway's address is not one";
         return std::nullopt;
     }
-
     HeaderList headers;
-    for (size_t at = 0; at < request.headers.size();) {
-        size_t end = request.headers.find("\r\n", at);
-        if (end == std::string::npos)
-            end = request.headers.size();
-        std::string line = request.headers.substr(at, end - at);
-        bool added = line.empty() || headers.add(line);
-        wipe(line);
-        if (!added) {
-            problem = L"out of memory";
-            return std::nullopt;
-        }
-        at = end + 2;
-    }
     // No "Expect: 100-continue" round trip: the body goes with the head.
-    HeaderList proxyHeaders; // "Name:" with no value: curl leaves the header out
-    if (!headers.add("Expect:") || !headers.add("User-Agent: TELVORA") ||
-        !proxyHeaders.add("Proxy-Connection:")) {
-        problem = L"out of memory";
+    if (!addLines(headers, request.headers) || !headers.add("Expect:") ||
+        !headers.add("User-Agent: TELVORA")) {
+        failure.problem = L"out of memory";
         return std::nullopt;
     }
 
-    std::string proxyUser = win::utf8FromAnsi(proxy.user);
-    std::string proxyPassword = win::utf8FromAnsi(proxy.password);
-    std::string proxyAddress =
-        proxy.used ? "http://" + proxy.host + ":" + std::to_string(proxy.port) : std::string();
     char detail[CURL_ERROR_SIZE] = "";
-    CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
-    curl_easy_setopt(c, CURLOPT_PROXYHEADER, proxyHeaders.get());
-    // Set even when empty: libcurl would otherwise take a proxy from the environment.
-    curl_easy_setopt(c, CURLOPT_PROXY, proxyAddress.c_str());
-    curl_easy_setopt(c, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-    if (proxy.used && proxy.authorized) {
-        curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
-        curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
-    }
-    curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    if (request.caCertificates.empty()) {
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-        // A revocation list that cannot be reached (an office network) does not stop a send;
-        // a certificate that is listed as revoked does.
-        curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
-    } else {
-        // The system's TLS knows nothing of these CAs; beforeSending checks the certificate.
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
-    }
     // libcurl's connection phase is everything before the request: resolving, the TCP
-    // connection, the proxy's tunnel and the TLS handshake.
+    // connection, the proxy's tunnel and the TLS handshake (none on a kept connection).
     const bool connectBounds = connectMs < timeoutMs;
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectBounds ? connectMs : timeoutMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, beforeSending);
     curl_easy_setopt(c, CURLOPT_PREREQDATA, &exchange);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeadLine);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange);
 
     CURLcode result = curl_easy_perform(c);
-    wipe(proxyUser);
-    wipe(proxyPassword);
+    // Nothing of this request stays in the handle: its headers and buffers go now.
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     if (result != CURLE_OK) {
+        failure.mayHaveGone = exchange.requestLeft;
         if (!exchange.problem.empty())
-            problem = exchange.problem;
-        else if (result == CURLE_OPERATION_TIMEDOUT && !exchange.connected && connectBounds)
-            problem = L"no connection within " + std::to_wstring(connectMs / 1000) +
-                      L" s (the gateway, the proxy's tunnel or the TLS handshake): " +
-                      win::utf16FromUtf8(*detail ? detail : curl_easy_strerror(result));
+            failure.problem = exchange.problem;
+        else if (result == CURLE_OPERATION_TIMEDOUT && !exchange.requestLeft && connectBounds)
+            failure.problem = L"no connection within " + std::to_wstring(connectMs / 1000) +
+                              L" s (the gateway, the proxy's tunnel or the TLS handshake): " +
+                              win::utf16FromUtf8(*detail ? detail : curl_easy_strerror(result));
         else
-            problem = describe(result, c, detail);
+            failure.problem = describe(result, c, detail);
         return std::nullopt;
     }
     if (!exchange.headEnded) {
-        problem = L"the gateway's answer ended in the middle of its head";
+        failure.mayHaveGone = exchange.requestLeft;
+        failure.problem = L"the gateway's answer ended in the middle of its head";
         return std::nullopt;
     }
     HttpAnswer answer;

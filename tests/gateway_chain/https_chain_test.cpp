@@ -426,7 +426,8 @@ TEST_F(HttpsChain, TheProxyGetsTheSameUtf8CredentialsOnBothPaths) {
 }
 
 // Hostile gateways, all at once (each with a library of its own): every send ends with -1
-// within the transaction's 30 s, the connection closed, the request sent once.
+// within the transaction's 30 s, the connection closed, the request sent once; each gateway
+// had the request, so its SMS may have gone.
 TEST_F(HttpsChain, NoGatewayHoldsASendPastItsTime) {
     // One byte a second until the client goes.
     auto drip = [](SOCKET client, Peer& peer, const std::string& start, char byte) {
@@ -518,8 +519,22 @@ TEST_F(HttpsChain, NoGatewayHoldsASendPastItsTime) {
         }
         std::wstring about = telvora_test::aboutOf(senders[i]->library());
         EXPECT_NE(about.find(hostiles[i].aboutSays), std::wstring::npos) << utf8(about);
+        // Each gateway read the request before it failed: it may have taken it.
+        EXPECT_NE(about.find(L"(the SMS may have gone)"), std::wstring::npos) << utf8(about);
     }
-    EXPECT_TRUE(home.files().empty()) << "a failed send went into the history";
+    // Each send's line says so: the same account's history, a line from each library.
+    auto files = home.files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string& history = files[0].second;
+    size_t lines = 0;
+    for (size_t at = 0; (at = history.find("\r\n", at)) != std::string::npos; at += 2)
+        ++lines;
+    EXPECT_EQ(lines, std::size(hostiles)) << history;
+    size_t inDoubt = 0;
+    const std::string note = ", to +40700000004, hostile  [no answer]  [the SMS may have gone]\r\n";
+    for (size_t at = 0; (at = history.find(note, at)) != std::string::npos; at += note.size())
+        ++inDoubt;
+    EXPECT_EQ(inDoubt, std::size(hostiles)) << history;
 }
 
 // A gateway that takes the TCP connection and never answers the TLS hello, reached directly

@@ -139,6 +139,20 @@ TEST_F(LibraryChain, SendsThroughTheProxyToTheGatewayOrFails) {
                                         "  [0: Accepted for delivery]"),
                           std::string::npos)
                     << lines[0];
+            } else if (c.gateway == Gateway::Hung) {
+                // The request went out and got no answer: the gateway may have it. The history
+                // and About say so.
+                EXPECT_TRUE(arrived.empty()) << utf8(arrived[0].text);
+                EXPECT_NE(telvora_test::aboutOf(library).find(L"(the SMS may have gone)"),
+                          std::wstring::npos);
+                library.send(s.accountUser.c_str(), "", "", "", telvora::FetchHistory, nullptr);
+                ASSERT_EQ(library.waitForEnd(), 0);
+                auto lines = telvora_test::lines(library.history());
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_NE(lines[0].find(", to +40700000002, " + ansi(c.text) +
+                                        "  [no answer]  [the SMS may have gone]"),
+                          std::string::npos)
+                    << lines[0];
             } else {
                 EXPECT_TRUE(arrived.empty()) << utf8(arrived[0].text);
                 EXPECT_TRUE(home.files().empty()) << "a failed send went into the history";

@@ -2,6 +2,10 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
 namespace chain {
 namespace {
 
@@ -18,12 +22,13 @@ void startWinsock() {
 
 } // namespace
 
-Peer::Peer(Behaviour behaviour) : behaviour_(std::move(behaviour)) {
+Peer::Peer(Behaviour behaviour, uint16_t port) : behaviour_(std::move(behaviour)) {
     startWinsock();
     listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     int size = sizeof address;
     if (listener_ == INVALID_SOCKET ||
         bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -67,16 +72,17 @@ void Peer::record(const char* data, size_t size) {
     received_.append(data, size);
 }
 
-bool readRequest(SOCKET client, Peer& peer) {
+bool readRequest(SOCKET client, Peer& peer, std::string* whole) {
     std::string request;
     size_t headEnd = std::string::npos;
     size_t wanted = 0;
     char buffer[4096];
     while (headEnd == std::string::npos || request.size() < headEnd + 4 + wanted) {
         int got = recv(client, buffer, sizeof buffer, 0);
-        if (got <= 0)
+        if (got <= 0) {
+            peer.record(request.data(), request.size());
             return false;
-        peer.record(buffer, static_cast<size_t>(got));
+        }
         request.append(buffer, static_cast<size_t>(got));
         if (headEnd == std::string::npos &&
             (headEnd = request.find("\r\n\r\n")) != std::string::npos) {
@@ -85,6 +91,9 @@ bool readRequest(SOCKET client, Peer& peer) {
                 wanted = std::stoul(request.substr(at + 15));
         }
     }
+    peer.record(request.data(), request.size());
+    if (whole)
+        *whole = std::move(request);
     return true;
 }
 
@@ -113,13 +122,19 @@ bool sendAll(SOCKET client, const std::string& bytes) {
     return true;
 }
 
-bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string& body) {
+static std::string answerOf(const std::string& statusLine, const std::string& body,
+                            const std::string& moreHeaders) {
     std::string answer = statusLine;
     answer += "\r\nContent-Type: text/plain\r\nContent-Length: ";
     answer += std::to_string(body.size());
-    answer += "\r\n\r\n";
+    answer += "\r\n" + moreHeaders + "\r\n";
     answer += body;
-    return sendAll(client, answer);
+    return answer;
+}
+
+bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string& body,
+                const std::string& moreHeaders) {
+    return sendAll(client, answerOf(statusLine, body, moreHeaders));
 }
 
 namespace {
@@ -168,7 +183,13 @@ void carry(SOCKET client, SOCKET server, Peer& peer) {
 } // namespace
 
 Peer::Behaviour relayTo(uint16_t target) {
-    return [target](SOCKET client, Peer& peer) {
+    return relayToEach({target});
+}
+
+Peer::Behaviour relayToEach(std::vector<uint16_t> targets) {
+    auto connections = std::make_shared<std::atomic<size_t>>(0);
+    return [targets, connections](SOCKET client, Peer& peer) {
+        uint16_t target = targets[std::min((*connections)++, targets.size() - 1)];
         SOCKET server = connectToLoopback(target);
         if (server == INVALID_SOCKET)
             return;

@@ -16,12 +16,12 @@
 
 namespace chain {
 
-// A listener on 127.0.0.1 (a port of the system's choice) that hands every connection to its
-// behaviour on a thread of its own; stops and joins them all when it goes.
+// A listener on 127.0.0.1 (on port, or a port of the system's choice) that hands every
+// connection to its behaviour on a thread of its own; stops and joins them all when it goes.
 class Peer {
   public:
     using Behaviour = std::function<void(SOCKET client, Peer& peer)>;
-    explicit Peer(Behaviour behaviour);
+    explicit Peer(Behaviour behaviour, uint16_t port = 0);
     ~Peer();
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
@@ -51,16 +51,17 @@ class Peer {
     std::vector<std::thread> clients_;
 };
 
-// Reads a request's head and its body (Content-Length) into the peer's record; false when
-// the client closed first.
-bool readRequest(SOCKET client, Peer& peer);
+// Reads a request's head and its body (Content-Length) into the peer's record, whole (the
+// requests of clients side by side stay apart), and into request when given; false when the
+// client closed first (what came of the request is recorded all the same).
+bool readRequest(SOCKET client, Peer& peer, std::string* request = nullptr);
 // Waits up to ms for the client to close (or reset) its connection; true when it did.
 bool closedWithin(SOCKET client, Peer& peer, DWORD ms);
 bool sendAll(SOCKET client, const std::string& bytes);
 // A whole plain-text answer as a gateway gives it: the status line ("HTTP/1.1 202 Accepted"),
-// the body's type and length, the body.
-bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string& body);
-
+// the body's type and length, moreHeaders (lines ending in CR LF), the body.
+bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string& body,
+                const std::string& moreHeaders = "");
 // A relay to 127.0.0.1:target that records every byte its clients send: what the proxy
 // behind it receives.
 Peer::Behaviour relayTo(uint16_t target);
@@ -68,5 +69,8 @@ Peer::Behaviour relayTo(uint16_t target);
 // it names: names that resolve nowhere reach the gateway. It records the CONNECT and what
 // goes through the tunnel from the client.
 Peer::Behaviour tunnelTo(uint16_t target);
+// The same to one target a connection: the first connection to the first, the second to the
+// second, and so on; those after the last target's to the last.
+Peer::Behaviour relayToEach(std::vector<uint16_t> targets);
 
 } // namespace chain

@@ -124,8 +124,8 @@ std::vector<Seen> requestsIn(const std::string& received) {
 }
 
 // A gateway that refuses one number (at its first part, or at its second): the send fails,
-// the numbers before and after it get the whole message, no part goes twice, and the history
-// and About say who got it.
+// the numbers beside it get the whole message, no part goes twice, and the history and About
+// say who got it. The numbers go side by side, each one's parts in order.
 TEST_F(RecipientsChain, ANumberRefusedGetsNothingMoreAndTheOthersGetItOnce) {
     struct Case {
         const char* what;
@@ -166,9 +166,10 @@ TEST_F(RecipientsChain, ANumberRefusedGetsNothingMoreAndTheOthersGetItOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Peer gateway([&](SOCKET client, Peer& peer) {
-            while (readRequest(client, peer)) {
-                auto seen = requestsIn(peer.received());
-                bool refuse = !seen.empty() && seen.back() == Seen{"+40700000003", c.refusedPart};
+            std::string request;
+            while (readRequest(client, peer, &request)) {
+                auto seen = requestsIn(request);
+                bool refuse = seen.size() == 1 && seen[0] == Seen{"+40700000003", c.refusedPart};
                 std::string body = refuse ? "Number barred" : "0: Accepted for delivery";
                 sendAnswer(client, refuse ? "HTTP/1.1 400 Bad Request" : "HTTP/1.1 202 Accepted",
                            body);
@@ -191,9 +192,16 @@ TEST_F(RecipientsChain, ANumberRefusedGetsNothingMoreAndTheOthersGetItOnce) {
              at = gateway.received().find("POST ", at + 1))
             ++posts;
         EXPECT_EQ(posts, seen.size()) << "a request that the test could not read";
-        ASSERT_EQ(seen.size(), c.requests.size()) << gateway.received();
-        for (size_t i = 0; i < seen.size(); ++i)
-            EXPECT_TRUE(seen[i] == c.requests[i]) << i << ": " << seen[i].to << " " << seen[i].part;
+        // Each number's parts in order, each once; the numbers side by side.
+        std::vector<Seen> inOrder;
+        for (const char* number : {"+40700000002", "+40700000003", "+40700000004"})
+            for (const Seen& s : seen)
+                if (s.to == number)
+                    inOrder.push_back(s);
+        ASSERT_EQ(inOrder.size(), c.requests.size()) << gateway.received();
+        for (size_t i = 0; i < inOrder.size(); ++i)
+            EXPECT_TRUE(inOrder[i] == c.requests[i])
+                << i << ": " << inOrder[i].to << " " << inOrder[i].part;
 
         std::wstring about = telvora_test::aboutOf(library);
         EXPECT_NE(about.find(c.about), std::wstring::npos) << utf8(about);

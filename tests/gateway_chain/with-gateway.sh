@@ -28,6 +28,10 @@
 #                         issued-by-leaf-chain)
 #   GATEWAY_PROXY         tinyproxy, "localhost:PORT"; user GATEWAY_PROXY_USER, password
 #                         GATEWAY_PROXY_PASSWORD
+#   GATEWAY_PEER_PORT     a port where the command may run a gateway of its own (plain HTTP)
+#   GATEWAY_PEER_TLS_PORT, GATEWAY_PEER_UNTRUSTED_TLS_PORT   stunnel in front of that gateway,
+#                         with the certificate for localhost from the test CA, and from the
+#                         other CA
 #   GATEWAY_DOWN_URL      a send address where nothing listens
 #   GATEWAY_HUNG_URL      a send address that takes connections and never answers
 #   GATEWAY_ACCOUNT_USER, GATEWAY_ACCOUNT_PIN   the sendsms user (own number and PIN)
@@ -125,7 +129,7 @@ wait_for_port() { # PORT PID WHAT [ADDRESS]
 mkdir -p "$scratch/logs"
 claim_ports admin_port smsbox_port smsc_port sendsms_port proxy_port down_port hung_port \
     tls_port tls_other_name_port tls_expired_port tls_untrusted_port tls_forged_root_port \
-    tls_forged_self_port tls_own_chain_port
+    tls_forged_self_port tls_own_chain_port peer_port tls_peer_port tls_peer_untrusted_port
 
 # Certificates of the test CA for the host name check: NAME|CN|SAN (no SAN: no subjectAltName
 # at all). Each is served on 127.0.0.1 (the tests reach it as 127.0.0.1, as localhost, and
@@ -363,6 +367,14 @@ CNF
             service "$each" 127.0.0.1 "${tls_ports[$each]}" "$each"
         fi
     done
+    # In front of the command's own gateway (nothing listens there but while a test runs it).
+    for service in localhost:$tls_peer_port untrusted:$tls_peer_untrusted_port; do
+        echo "[peer-${service%%:*}]"
+        echo "accept = 127.0.0.1:${service##*:}"
+        echo "connect = 127.0.0.1:$peer_port"
+        echo "cert = $certs/${service%%:*}.pem"
+        echo "key = $certs/server.key"
+    done
 } >"$scratch/stunnel.conf"
 
 fakesmsc=/usr/lib/kannel/test/fakesmsc
@@ -413,6 +425,8 @@ export GATEWAY_TLS_PORTS
 # host name is the same as the gateway's (127.0.0.1 for both), and the proxy then refuses it.
 export GATEWAY_PROXY="localhost:$proxy_port"
 export GATEWAY_PROXY_USER=$proxy_user GATEWAY_PROXY_PASSWORD=$proxy_password
+export GATEWAY_PEER_PORT=$peer_port GATEWAY_PEER_TLS_PORT=$tls_peer_port
+export GATEWAY_PEER_UNTRUSTED_TLS_PORT=$tls_peer_untrusted_port
 export GATEWAY_DOWN_URL="http://127.0.0.1:$down_port/cgi-bin/sendsms"
 export GATEWAY_HUNG_URL="http://127.0.0.1:$hung_port/cgi-bin/sendsms"
 export GATEWAY_ACCOUNT_USER=$account_user GATEWAY_ACCOUNT_PIN=$account_pin

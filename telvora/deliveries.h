@@ -1,0 +1,33 @@
+// What a send did for each number of its destination, and how the about display and the
+// history say it: exactly who got how many SMS of the message, and which SMS is not known to
+// have gone (its request went out, and no answer came back).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace telvora {
+
+struct Delivery {
+    std::string number;
+    size_t went = 0;          // SMS the gateway accepted: the first ones of the message, in order
+    bool inDoubt = false;     // the SMS after them went out and got no answer: it may have gone
+    std::wstring problem;     // why the SMS after them did not go, or is in doubt; empty: no
+                              // failure of its own (every SMS went, or the send stopped first)
+    std::string lastAccepted; // the gateway's answer to the last SMS it accepted, as a line
+};
+
+// Of a message of count SMS to several numbers (or one): why the send failed, for the about
+// display. The first number whose own SMS failed, and why, and how far its message went; with
+// several numbers, who got the whole message, who may have got an SMS more than is known, and
+// who did not get it.
+std::wstring sendFailure(const std::vector<Delivery>& deliveries, size_t count);
+
+// The note that a number's history line ends with: "3 SMS", "1 of 3 SMS went" (a refused
+// one), "1 of 3 went; the 2nd may have gone"; nothing for a number to which nothing went and
+// nothing may have.
+std::optional<std::string> historyNote(const Delivery& delivery, size_t count);
+
+} // namespace telvora
