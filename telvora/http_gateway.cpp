@@ -156,8 +156,11 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
 
     // Each number's line is in the history before the first request goes, marked as being
     // sent, and its outcome replaces it: a send cut off by the process's end still shows.
+    // A number that got nothing loses its line again, also in the time kept for ending the
+    // transaction (a send cut off by the deadline gets there when the deadline has passed).
     std::vector<PendingLine> pending =
         writePendingLines(store_, *own, recipients.numbers, text.utf8(), stages.workDeadline());
+    const ULONGLONG withdrawBy = stages.workDeadline() + Stages::closingMs;
 
     // One number after the other, each with all its parts, so that each phone gets the whole
     // message and the answers say exactly who got what. A number refused goes on to the next
@@ -204,12 +207,12 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
                                 delivery.lastAccepted + "]  [" + cost + "]",
                             stages.workDeadline(), std::move(line));
         }
-        line.withdraw(stages.workDeadline()); // nothing went (settled lines are empty)
+        backlog_.withdraw(std::move(line), withdrawBy); // nothing went (unless settled above)
         if (!delivery.answer)
             break;
     }
     for (PendingLine& untried : pending)
-        untried.withdraw(stages.workDeadline());
+        backlog_.withdraw(std::move(untried), withdrawBy);
     wipe(account);
 
     auto whole = [&](const Delivery& d) { return d.went == count; };

@@ -519,7 +519,8 @@ TEST_F(HttpsChain, NoGatewayHoldsASendPastItsTime) {
         std::wstring about = telvora_test::aboutOf(senders[i]->library());
         EXPECT_NE(about.find(hostiles[i].aboutSays), std::wstring::npos) << utf8(about);
     }
-    EXPECT_TRUE(home.files().empty()) << "a failed send went into the history";
+    EXPECT_EQ(home.shownLines(), std::vector<std::string>{})
+        << "a failed send went into the history";
 }
 
 // A gateway that takes the TCP connection and never answers the TLS hello, reached directly
