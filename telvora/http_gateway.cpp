@@ -222,8 +222,11 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
 
     // Each number's line is in the history before the first request goes, marked as being
     // sent, and its outcome replaces it: a send cut off by the process's end still shows.
+    // A number that got nothing loses its line again, also in the time kept for ending the
+    // transaction (a send cut off by the deadline gets there when the deadline has passed).
     std::vector<PendingLine> pending =
         writePendingLines(store_, *own, recipients.numbers, text.utf8(), stages.workDeadline());
+    const ULONGLONG withdrawBy = stages.workDeadline() + Stages::closingMs;
 
     // The lanes: this thread is the first; the others are threads of their own, joined here.
     // A lane that cannot start leaves the numbers to those that did.
@@ -309,7 +312,7 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
                                 "  [" + answer + "]  [" + *note + "]",
                             stages.workDeadline(), std::move(line));
         }
-        line.withdraw(stages.workDeadline()); // nothing went (settled lines are empty)
+        backlog_.withdraw(std::move(line), withdrawBy); // nothing went (unless settled above)
     }
 
     if (std::all_of(deliveries.begin(), deliveries.end(),

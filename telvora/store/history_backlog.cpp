@@ -6,6 +6,8 @@
 #include "win/srw_guard.h"
 #include "win/system_message.h"
 
+#include <algorithm>
+
 namespace telvora {
 namespace {
 
@@ -30,6 +32,15 @@ void HistoryBacklog::record(const HistoryStore& store, std::string account, std:
     flush(deadline);
 }
 
+void HistoryBacklog::withdraw(PendingLine pending, ULONGLONG deadline) {
+    if (pending.withdraw(deadline))
+        return;
+    {
+        win::ExclusiveHold hold(lock_);
+        kept_.push_back({{}, {}, {}, std::move(pending), true});
+    }
+}
+
 void HistoryBacklog::flush(ULONGLONG deadline) {
     // kept_ changes only on this thread: its front can be written without the lock held, so
     // the about display never waits for the disk.
@@ -43,11 +54,14 @@ void HistoryBacklog::flush(ULONGLONG deadline) {
         }
         DWORD error = ERROR_SUCCESS;
         bool written =
-            next->pending
+            next->withdrawal ? next->pending.withdraw(deadline)
+            : next->pending
                 ? next->pending.settle(next->line, &error, deadline)
                 : HistoryStore(next->folder).append(next->account, next->line, &error, deadline);
         win::ExclusiveHold hold(lock_);
         if (!written) {
+            if (next->withdrawal)
+                error = ERROR_TIMEOUT; // the one way a withdrawal fails
             lastError_ = error;
             break;
         }
@@ -60,7 +74,8 @@ std::wstring HistoryBacklog::explanation() const {
     DWORD error = 0;
     {
         win::SharedHold hold(lock_);
-        count = kept_.size();
+        count = static_cast<size_t>(
+            std::count_if(kept_.begin(), kept_.end(), [](const Kept& k) { return !k.withdrawal; }));
         error = lastError_;
     }
     if (count == 0)

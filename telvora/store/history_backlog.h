@@ -24,11 +24,15 @@ class HistoryBacklog {
     // a pending line kept meanwhile stays held, so it reads as not recorded yet, not as cut off.
     void record(const HistoryStore& store, std::string account, std::string line,
                 ULONGLONG deadline = HistoryStore::noDeadline, PendingLine pending = {});
+    // Withdraws the pending line of a message that did not go, or keeps it (held) when another
+    // writer keeps the file past deadline.
+    void withdraw(PendingLine pending, ULONGLONG deadline = HistoryStore::noDeadline);
     // Writes the lines kept, oldest first; those that still cannot be written (by deadline)
     // stay.
     void flush(ULONGLONG deadline = HistoryStore::noDeadline);
 
-    // Empty when no line is kept; else, for the about display, how many and why.
+    // Empty when no line of a sent message is kept; else, for the about display, how many and
+    // why.
     std::wstring explanation() const;
 
   private:
@@ -36,6 +40,7 @@ class HistoryBacklog {
         std::wstring folder;
         std::string account, line;
         PendingLine pending;
+        bool withdrawal = false; // of pending: its message did not go
     };
 
     // Only one thread writes at a time (the transaction's worker, or the unloading); the lock

@@ -145,15 +145,17 @@ bool PendingLine::settle(std::string_view line, DWORD* error, ULONGLONG deadline
     return ok;
 }
 
-void PendingLine::withdraw(ULONGLONG deadline) {
+bool PendingLine::withdraw(ULONGLONG deadline) {
     if (!file_)
-        return;
+        return true;
     {
         WriterTurn turn(file_->get(), waitFor(deadline));
-        if (turn)
-            hide();
+        if (!turn)
+            return false;
+        hide();
     }
     release();
+    return true;
 }
 
 std::vector<PendingLine> writePendingLines(const HistoryStore& store, std::string_view account,

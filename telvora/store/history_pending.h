@@ -47,8 +47,10 @@ class PendingLine {
     // does). The wait for another writer ends as HistoryStore::append's does.
     bool settle(std::string_view line, DWORD* error = nullptr,
                 ULONGLONG deadline = HistoryStore::noDeadline);
-    // Hides this line: nothing of its message went.
-    void withdraw(ULONGLONG deadline = HistoryStore::noDeadline);
+    // Hides this line: nothing of its message went. False when another writer kept the turn
+    // past the wait: the line stays, still held, and withdraw may be called again later (the
+    // backlog does).
+    bool withdraw(ULONGLONG deadline = HistoryStore::noDeadline);
 
   private:
     bool hide();

@@ -522,19 +522,14 @@ TEST_F(HttpsChain, NoGatewayHoldsASendPastItsTime) {
         // Each gateway read the request before it failed: it may have taken it.
         EXPECT_NE(about.find(L"(the SMS may have gone)"), std::wstring::npos) << utf8(about);
     }
-    // Each send's line says so: the same account's history, a line from each library.
-    auto files = home.files();
-    ASSERT_EQ(files.size(), 1u);
-    const std::string& history = files[0].second;
-    size_t lines = 0;
-    for (size_t at = 0; (at = history.find("\r\n", at)) != std::string::npos; at += 2)
-        ++lines;
-    EXPECT_EQ(lines, std::size(hostiles)) << history;
-    size_t inDoubt = 0;
-    const std::string note = ", to +40700000004, hostile  [no answer]  [the SMS may have gone]\r\n";
-    for (size_t at = 0; (at = history.find(note, at)) != std::string::npos; at += note.size())
-        ++inDoubt;
-    EXPECT_EQ(inDoubt, std::size(hostiles)) << history;
+    // Each send's line says so: the same account's history, a line from each library (the
+    // lines marked as being sent stay in the file, hidden).
+    std::vector<std::string> lines = home.shownLines();
+    EXPECT_EQ(lines.size(), std::size(hostiles));
+    for (const std::string& line : lines)
+        EXPECT_TRUE(
+            line.ends_with(", to +40700000004, hostile  [no answer]  [the SMS may have gone]"))
+            << line;
 }
 
 // A gateway that takes the TCP connection and never answers the TLS hello, reached directly

@@ -392,4 +392,35 @@ TEST(TelvoraHistoryOverHttp, TheLinesMarkedAsBeingSentGiveWayToTheOutcome) {
     EXPECT_EQ(hidden, 3u);
 }
 
+// A number refused while another program keeps the history file past the writer's wait: its
+// line marked as being sent cannot go at once; it stays, held by the library (so it reads as
+// not recorded yet, never as cut off), and goes at the next transaction. About says nothing of
+// it: no sent message is missing from the history.
+TEST(TelvoraHistoryOverHttp, ALineThatCannotBeWithdrawnAtOnceGoesAtTheNextTransaction) {
+    OverHttp http;
+    http.gateway.refused = "+40700900003";
+    http.gateway.answerAt = GetTickCount64() + 60000;
+    LoadedLibrary library(http.dll.c_str());
+    ASSERT_TRUE(library.ok());
+    library.setProxy("", "", "");
+    library.send(own, "1234", "+40 700 900003", "refused", telvora::SendMessage, nullptr);
+    ASSERT_TRUE(waitFor([&] { return http.gateway.asked(); }));
+    TurnHolder holder(http.history);
+    ASSERT_TRUE(holder.holding());
+    http.gateway.answerAt = 0;
+    ASSERT_EQ(library.waitForEnd(), -1);
+    EXPECT_EQ(aboutOf(library).find(L"behind"), std::wstring::npos);
+
+    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    auto history = lines(library.history());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(history[0].ends_with(", to +40700900003, refused  [sending, outcome not recorded "
+                                     "yet]"))
+        << history[0];
+
+    EXPECT_EQ(holder.release(), 0u);
+    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    EXPECT_EQ(library.history(), "");
+}
+
 } // namespace
