@@ -23,7 +23,9 @@
 // those before it, which went, are not sent again: the history and the about display say how
 // many of how many went. Then the next number gets the message all the same; the about display
 // says which numbers got it and which did not, and the history has a line for each number
-// that got it (or a part of it).
+// that got it (or a part of it). That line is written before the first request, marked as
+// being sent (telvora/store/history_pending.h), and the outcome's line replaces it; a number
+// that got nothing loses its line again.
 //
 // Stages: connecting until the connection (to the proxy, when there is one) stands and the
 // request's head is out; logging in until the gateway's answer on the credentials has come
@@ -34,6 +36,8 @@
 // The gateway keeps no history that it hands out, so a fetch reads the library's own store,
 // which holds every message that a gateway of ours accepted (in UTF-8, history_text.h).
 #include "telvora/http_gateway.h"
+#include "telvora/gateway_answer.h"
+#include "telvora/store/history_pending.h"
 #include "telvora/store/history_text.h"
 #include "telvora/http/http_post.h"
 #include "telvora/phone_number.h"
@@ -56,22 +60,6 @@ bool isHeaderSafe(const std::string& text) {
         if (c < 0x20 || c > 0x7e)
             return false;
     return true;
-}
-
-// The gateway's answer as one line of the history: its first line, in UTF-8 (as the gateway
-// sent it), cut at a character's start so that the line stays valid UTF-8.
-std::string answerLine(const std::string& body) {
-    std::string line = body.substr(0, body.find_first_of("\r\n"));
-    if (line.size() > 200) {
-        size_t cut = 200;
-        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-            --cut;
-        line.resize(cut);
-    }
-    for (char& c : line)
-        if (static_cast<unsigned char>(c) < ' ')
-            c = ' ';
-    return line;
 }
 
 // The concatenation header of part number (from 1) of count, in hex: information element 00
@@ -166,6 +154,11 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     else if (count > 1)
         account += "X-Kannel-Coding: 0\r\n";
 
+    // Each number's line is in the history before the first request goes, marked as being
+    // sent, and its outcome replaces it: a send cut off by the process's end still shows.
+    std::vector<PendingLine> pending =
+        writePendingLines(store_, *own, recipients.numbers, text.utf8(), stages.workDeadline());
+
     // One number after the other, each with all its parts, so that each phone gets the whole
     // message and the answers say exactly who got what. A number refused goes on to the next
     // one; an exchange that got no answer at all (no connection, the deadline) ends the send,
@@ -173,6 +166,7 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     std::vector<Delivery> deliveries;
     for (const std::string& to : recipients.numbers) {
         Delivery& delivery = deliveries.emplace_back(Delivery{.number = to});
+        PendingLine& line = pending[deliveries.size() - 1];
         for (size_t part = 0; part < count; ++part) {
             HttpRequest request;
             request.url = win::utf8FromUtf16(url_);
@@ -208,11 +202,14 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
             backlog_.record(store_, *own,
                             historyLine(now, Direction::Sent, to, text.utf8()) + "  [" +
                                 delivery.lastAccepted + "]  [" + cost + "]",
-                            stages.workDeadline());
+                            stages.workDeadline(), std::move(line));
         }
+        line.withdraw(stages.workDeadline()); // nothing went (settled lines are empty)
         if (!delivery.answer)
             break;
     }
+    for (PendingLine& untried : pending)
+        untried.withdraw(stages.workDeadline());
     wipe(account);
 
     auto whole = [&](const Delivery& d) { return d.went == count; };
@@ -232,12 +229,16 @@ bool HttpGateway::fetchHistory(const Message& message, const Proxy&, Stages& sta
                                std::string& history) {
     stages.enter(Connecting);
     auto own = normalizedPhoneNumber(message.ownNumber);
-    if (!own)
+    if (!own) {
+        stages.explain(L"the own number is not a phone number");
         return false;
+    }
     stages.enter(LoggingIn);
     stages.enter(Working);
-    if (!store_.read(*own, history))
+    if (!store_.read(*own, history)) {
+        stages.explain(L"the history cannot be read");
         return false;
+    }
     history = historyForCaller(history);
     return true;
 }

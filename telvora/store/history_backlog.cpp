@@ -22,10 +22,10 @@ std::wstring reason(DWORD error) {
 } // namespace
 
 void HistoryBacklog::record(const HistoryStore& store, std::string account, std::string line,
-                            ULONGLONG deadline) {
+                            ULONGLONG deadline, PendingLine pending) {
     {
         win::ExclusiveHold hold(lock_);
-        kept_.push_back({store.folder(), std::move(account), std::move(line)});
+        kept_.push_back({store.folder(), std::move(account), std::move(line), std::move(pending)});
     }
     flush(deadline);
 }
@@ -34,7 +34,7 @@ void HistoryBacklog::flush(ULONGLONG deadline) {
     // kept_ changes only on this thread: its front can be written without the lock held, so
     // the about display never waits for the disk.
     for (;;) {
-        const Kept* next = nullptr;
+        Kept* next = nullptr;
         {
             win::ExclusiveHold hold(lock_);
             if (kept_.empty())
@@ -43,7 +43,9 @@ void HistoryBacklog::flush(ULONGLONG deadline) {
         }
         DWORD error = ERROR_SUCCESS;
         bool written =
-            HistoryStore(next->folder).append(next->account, next->line, &error, deadline);
+            next->pending
+                ? next->pending.settle(next->line, &error, deadline)
+                : HistoryStore(next->folder).append(next->account, next->line, &error, deadline);
         win::ExclusiveHold hold(lock_);
         if (!written) {
             lastError_ = error;

@@ -3,6 +3,7 @@
 // history for good.
 #pragma once
 
+#include "telvora/store/history_pending.h"
 #include "telvora/store/history_store.h"
 
 #include <windows.h>
@@ -19,9 +20,10 @@ class HistoryBacklog {
 
     // Writes a line of an accepted message to the account's history in the store, or keeps it
     // when the store cannot take it by deadline (a GetTickCount64()). Lines kept before it are
-    // written first.
+    // written first. With the message's pending line (history_pending.h), the line settles it;
+    // a pending line kept meanwhile stays held, so it reads as not recorded yet, not as cut off.
     void record(const HistoryStore& store, std::string account, std::string line,
-                ULONGLONG deadline = HistoryStore::noDeadline);
+                ULONGLONG deadline = HistoryStore::noDeadline, PendingLine pending = {});
     // Writes the lines kept, oldest first; those that still cannot be written (by deadline)
     // stay.
     void flush(ULONGLONG deadline = HistoryStore::noDeadline);
@@ -33,6 +35,7 @@ class HistoryBacklog {
     struct Kept {
         std::wstring folder;
         std::string account, line;
+        PendingLine pending;
     };
 
     // Only one thread writes at a time (the transaction's worker, or the unloading); the lock
