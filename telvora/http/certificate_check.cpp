@@ -57,15 +57,18 @@ std::wstring hex(DWORD value) {
     return text;
 }
 
-// The errors of the chain from the server's certificate up to the trusted one. Above it
-// nothing counts, not even the signature that its own issuer put on it.
-DWORD errorsUpTo(const CERT_SIMPLE_CHAIN& chain, DWORD trusted) {
-    if (trusted + 1 == chain.cElement)
+// The errors of the chain from the server's certificate up to the trusted one (element
+// `trusted` of the first simple chain). Above it nothing counts, not even the signature that
+// its own issuer put on it. (The requested usage is judged on the whole chain only, and on
+// the server's certificate.)
+DWORD errorsUpTo(const CERT_CHAIN_CONTEXT& chain, DWORD trusted) {
+    const CERT_SIMPLE_CHAIN& simple = *chain.rgpChain[0];
+    if (trusted + 1 == simple.cElement)
         return chain.TrustStatus.dwErrorStatus;
     DWORD errors = 0;
     for (DWORD i = 0; i < trusted; ++i)
-        errors |= chain.rgpElement[i]->TrustStatus.dwErrorStatus;
-    return errors | (chain.rgpElement[trusted]->TrustStatus.dwErrorStatus &
+        errors |= simple.rgpElement[i]->TrustStatus.dwErrorStatus;
+    return errors | (simple.rgpElement[trusted]->TrustStatus.dwErrorStatus &
                      ~static_cast<DWORD>(CERT_TRUST_IS_NOT_SIGNATURE_VALID));
 }
 
@@ -150,7 +153,7 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
             trusted = i;
             named = true;
         }
-    DWORD errors = errorsUpTo(simple, trusted);
+    DWORD errors = errorsUpTo(*chain.get(), trusted);
     if (errors & CERT_TRUST_IS_NOT_SIGNATURE_VALID)
         return L"a signature in the gateway's certificate chain is not valid";
     if (ownCa) {

@@ -257,6 +257,8 @@ void sendAndCheck(const Case& c) {
 TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
     const Services& s = Services::get();
     const std::wstring otherName = L"the gateway's certificate is for another name than localhost";
+    const std::string clientOnlyUrl =
+        "https://localhost:" + std::to_string(s.tlsPorts.at("client-only")) + "/cgi-bin/sendsms";
     const Case cases[] = {
         {"direct, the CA as PEM", s.httpsUrl, Ca::Pem, Route::Direct, Reach::Delivered, nullptr},
         {"through the proxy, the CA as DER beside the library", s.httpsUrl, Ca::DerBesideTheLibrary,
@@ -272,6 +274,8 @@ TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
          Reach::RefusedAtTheCertificate, L"the gateway's certificate has expired"},
         {"a certificate from another CA", s.httpsUntrustedUrl, Ca::Pem, Route::Direct,
          Reach::RefusedAtTheCertificate, notTheCa},
+        {"a certificate meant for a client only", clientOnlyUrl, Ca::Pem, Route::Direct,
+         Reach::RefusedAtTheCertificate, L"the gateway's certificate is not meant for a server"},
         // Refused by the system's TLS in the handshake (Windows) or by the library's own check
         // (Wine's TLS leaves the check to its caller), each in its own words.
         {"no ca line: the system's roots do not hold the test CA", s.httpsUrl, Ca::None,
@@ -332,6 +336,9 @@ TEST_F(HttpsChain, TrustsTheNamedCaItselfNotItsNameAndSerial) {
         {"a server certificate named, another one of the same CA for the same name",
          urlOf("name-dns-localhost"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
          notTheCa, "localhost.pem"},
+        {"the intermediate named, a certificate below it meant for a client only",
+         urlOf("own-client-chain"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
+         L"the gateway's certificate is not meant for a server", "own-intermediate.pem"},
         {"a server certificate named, for another name than the address's", s.httpsOtherNameUrl,
          Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
          L"the gateway's certificate is for another name than localhost", "other-name.pem"},

@@ -25,7 +25,7 @@
 #                         certificate file FILE.pem of GATEWAY_CERTS: the host name check's
 #                         (name-*, on 127.0.0.1; name-*@::1 on ::1) and chains of their own
 #                         (forged-intermediate-chain, not-signed-leaf-chain,
-#                         issued-by-leaf-chain)
+#                         issued-by-leaf-chain, client-only, own-client-chain)
 #   GATEWAY_PROXY         tinyproxy, "localhost:PORT"; user GATEWAY_PROXY_USER, password
 #                         GATEWAY_PROXY_PASSWORD
 #   GATEWAY_PEER_PORT     a port where the command may run a gateway of its own (plain HTTP)
@@ -159,6 +159,7 @@ v6_names=(ip-::1 ip-127.0.0.1)
 # their own (made below). Their ports go to the command in GATEWAY_TLS_PORTS.
 declare -A tls_ports
 for service in forged-intermediate-chain not-signed-leaf-chain issued-by-leaf-chain \
+               client-only own-client-chain \
                "${name_certs[@]/#/name-}" "${v6_names[@]/#/name-}"; do
     service=${service%%|*}
     [ -n "${tls_ports[$service]:-}" ] && service+=@::1
@@ -329,6 +330,17 @@ CNF
     openssl x509 -req -in issued-by-leaf.csr -CA localhost.pem -CAkey server.key \
         -CAcreateserial -days 3 -extfile issued-by-leaf.ext -out issued-by-leaf.pem
     cat issued-by-leaf.pem localhost.pem ca.pem >issued-by-leaf-chain.pem
+
+    # Certificates for localhost meant for a client only: from the test CA, and from the own
+    # chain's intermediate (sent with the chain).
+    printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=clientAuth\n' \
+        >client.ext
+    openssl req -new -key server.key -subj /CN=localhost -out client.csr
+    openssl x509 -req -in client.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 3 \
+        -extfile client.ext -out client-only.pem
+    openssl x509 -req -in client.csr -CA own-intermediate.pem -CAkey own-intermediate.key \
+        -CAcreateserial -days 3 -extfile client.ext -out own-client.pem
+    cat own-client.pem own-intermediate.pem own-root.pem >own-client-chain.pem
 
     # The host name check: certificates of the test CA with the names of the table above.
     for row in "${name_certs[@]}"; do
