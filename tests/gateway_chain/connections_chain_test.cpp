@@ -201,7 +201,7 @@ TEST_F(KeptConnection, EachLaneSendsAllItsSmsOverOneConnection) {
         int32_t status =
             c.https ? sender.send(typedNumbers(c.numbers), text, via, s.proxyUser, s.proxyPassword)
                     : sender.send(typedNumbers(c.numbers), text);
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(status, 0) << utf8(telvora_test::aboutOf(sender.library()));
         EXPECT_EQ(relay.connections(), c.connections);
 
         std::vector<std::string> to;
