@@ -7,12 +7,23 @@
 #include <new>
 
 namespace client {
+namespace {
+// The question before the fetched history goes to the destination.
+std::wstring historyQuestion(const wchar_t* messageField, const std::wstring& destination) {
+    std::wstring question = L"\"" + std::wstring(messageField) +
+                            L"\" holds your history, as Get History fetched it.\n\n";
+    if (destination.empty())
+        return question + L"Send it anyway?";
+    return question + L"Send it to " + destination + L" anyway?";
+}
+} // namespace
 
 TransactionPoller::TransactionPoller(const PollTable& table, TransactionWindow window,
                                      LibraryCalls& library, HistoryBuffer& history,
-                                     std::function<void(const std::wstring&)> showMessage)
+                                     std::function<void(const std::wstring&)> showMessage,
+                                     std::function<bool(const std::wstring&)> confirm)
     : table_(table), window_(std::move(window)), library_(library), history_(history),
-      showMessage_(std::move(showMessage)) {}
+      showMessage_(std::move(showMessage)), confirm_(std::move(confirm)) {}
 
 void TransactionPoller::setCommandsEnabled(bool enabled) {
     for (ui::TControl* command : window_.commands)
@@ -21,8 +32,8 @@ void TransactionPoller::setCommandsEnabled(bool enabled) {
 
 // The texts go as typed: no trimming, no checks of the numbers, and no change either: a text
 // that the ANSI code page cannot carry is not sent at all, nor a message longer than the
-// program lets go (the user is told). The status line keeps the last transaction's text until
-// the first tick.
+// program lets go (the user is told), and the history just as Get History showed it only when
+// the user says so. The status line keeps the last transaction's text until the first tick.
 void TransactionPoller::start(telvora::RequestKind kind) {
     // The proxy window is made here if it never was. A window or control the system refuses
     // raises out of the command's handler into the error display; the commands are not locked
@@ -59,10 +70,31 @@ void TransactionPoller::start(telvora::RequestKind kind) {
         showMessage_(unsendable);
         return;
     }
+    // After Get History the message text holds the account's history, which is no message to
+    // anyone: a Send that would pass it on unchanged asks first. Once the user has changed the
+    // text it is theirs, and goes as usual.
+    if (kind == telvora::SendMessage && !shownHistory_.empty() && message == shownHistory_ &&
+        !confirmed(historyQuestion(names.message, destination)))
+        return;
 
     library_.setProxy(server, user, password);
     library_.send(ownNumber, pin, destination, message, kind, window_.progressBar->handle());
     poll.setEnabled(true);
+}
+
+// Asks with the commands locked (the user answers in a modal box); they come back on No, and
+// on any error while asking.
+bool TransactionPoller::confirmed(const std::wstring& question) {
+    bool yes = false;
+    try {
+        yes = confirm_(question);
+    } catch (...) {
+        setCommandsEnabled(true);
+        throw;
+    }
+    if (!yes)
+        setCommandsEnabled(true);
+    return yes;
 }
 
 void TransactionPoller::pollSend() {
@@ -120,7 +152,9 @@ bool TransactionPoller::fetchHistory() {
     bool shown = true;
     try {
         // The text up to the library's terminating NUL, never beyond the buffer.
-        window_.message->setText(win::utf16FromAnsiBytes(history_.bytes(), history_.size()));
+        std::wstring text = win::utf16FromAnsiBytes(history_.bytes(), history_.size());
+        window_.message->setText(text);
+        shownHistory_ = std::move(text);
     } catch (const std::bad_alloc&) {
         shown = false;
     }

@@ -2,8 +2,8 @@
 // locks Send and Get History, hands the proxy settings and the four texts to the library and
 // starts its poll; each tick shows the library's status, and the last one gives the commands
 // back (the history poll's after putting the fetched history into the message text). What the
-// programs do differently is data (PollTable) and two policies: the history buffer and how a
-// message to the user is shown.
+// programs do differently is data (PollTable) and three policies: the history buffer, how a
+// message to the user is shown and how a question is asked.
 #pragma once
 
 #include "client/history_buffer.h"
@@ -76,9 +76,11 @@ struct TransactionWindow {
 
 class TransactionPoller {
   public:
-    // showMessage tells the user why a command did nothing; the program goes on.
+    // showMessage tells the user why a command did nothing; the program goes on. confirm asks
+    // a question with the answers Yes (true) and No, No the default.
     TransactionPoller(const PollTable& table, TransactionWindow window, LibraryCalls& library,
-                      HistoryBuffer& history, std::function<void(const std::wstring&)> showMessage);
+                      HistoryBuffer& history, std::function<void(const std::wstring&)> showMessage,
+                      std::function<bool(const std::wstring&)> confirm);
 
     // Send (request kind 0, the send poll) or Get History (1, the history poll).
     void start(telvora::RequestKind kind);
@@ -89,6 +91,7 @@ class TransactionPoller {
   private:
     void showStage(int32_t status, const wchar_t* workingText);
     bool fetchHistory();
+    bool confirmed(const std::wstring& question);
     void finish(ui::TTimer& poll, const wchar_t* statusText);
     void setCommandsEnabled(bool enabled);
 
@@ -97,6 +100,9 @@ class TransactionPoller {
     LibraryCalls& library_;
     HistoryBuffer& history_;
     std::function<void(const std::wstring&)> showMessage_;
+    std::function<bool(const std::wstring&)> confirm_;
+    // The message text as the last fetch that showed a history left it; empty when none did.
+    std::wstring shownHistory_;
 };
 
 } // namespace client

@@ -73,7 +73,7 @@ TForm1::TForm1()
 
     // Errors are not trapped: a missing library raises at its first call, in the error box
     // that ends the program. A text that cannot be sent is told in the same box's look, and
-    // the program goes on: nothing has gone wrong in it.
+    // the program goes on: nothing has gone wrong in it; a question is asked in it too.
     transactions_.emplace(
         client::kCompactPolls,
         client::TransactionWindow{
@@ -93,7 +93,7 @@ TForm1::TForm1()
             .sendPoll = TimerInfo,
             .historyPoll = TimerHistory,
         },
-        client::libraryCalls(), TELVORA::historyBuffer(), showError);
+        client::libraryCalls(), TELVORA::historyBuffer(), showError, askYesNo);
 }
 
 void TForm1::CmdProxy_Click() {

@@ -55,4 +55,9 @@ void showError(const std::wstring& message) {
                 MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
+bool askYesNo(const std::wstring& question) {
+    return MessageBoxW(nullptr, question.c_str(), ui::TApplication::instance().title.c_str(),
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
+}
+
 } // namespace compact

@@ -55,7 +55,8 @@ TForm1::TForm1(POINT designedPosition)
     Timer1->OnTimer = [this] { Timer1Timer(); };
     Timer2->OnTimer = [this] { Timer2Timer(); };
 
-    // Unbound commands fail at once; a message to the user goes in the framework's display.
+    // Unbound commands fail at once; a message or a question to the user goes in the
+    // framework's display.
     transactions_.emplace(
         client::kSenderPolls,
         client::TransactionWindow{
@@ -76,7 +77,10 @@ TForm1::TForm1(POINT designedPosition)
             .historyPoll = Timer2,
         },
         client::libraryCalls(), historyBuffer,
-        [](const std::wstring& message) { ui::TApplication::instance().showError(message); });
+        [](const std::wstring& message) { ui::TApplication::instance().showError(message); },
+        [](const std::wstring& question) {
+            return ui::TApplication::instance().askYesNo(question);
+        });
 
     client::bind();
 }

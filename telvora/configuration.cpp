@@ -4,8 +4,15 @@
 // would otherwise quietly leave the messages in the embedded gateway while the user believes
 // they go out: a misspelt "url", "[gatway]", a url above the section. Problems name the
 // line, so that the about display can say exactly what to fix.
+//
+// The file is read as Windows editors save it: UTF-8 with or without a byte order mark (some
+// write it twice), or UTF-16 with one, little or big endian (Notepad's "Unicode"); its lines
+// may end in CR LF, LF or a lone CR (older Mac editors), mixed too. Texts of the file that a
+// problem quotes show a no-break space and the like by name (shown_text.h), so that "url = "
+// with a no-break space before the "=" does not read as a plain one.
 #include "telvora/configuration.h"
 #include "telvora/http/url.h"
+#include "telvora/shown_text.h"
 #include "win/text.h"
 #include "win/unique_handle.h"
 
@@ -38,9 +45,63 @@ bool readFile(const std::wstring& path, std::string& bytes, DWORD& error) {
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     return s;
+}
+
+constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
+
+// UTF-16 (after its byte order mark) as UTF-8; false when it is not UTF-16 text (an odd
+// number of bytes, a lone surrogate).
+bool utf8FromUtf16Bytes(std::string_view bytes, bool bigEndian, std::string& utf8) {
+    if (bytes.size() % 2 != 0)
+        return false;
+    std::wstring wide(bytes.size() / 2, L'\0');
+    for (size_t i = 0; i < wide.size(); ++i) {
+        auto first = static_cast<unsigned char>(bytes[2 * i]);
+        auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        wide[i] = static_cast<wchar_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    if (wide.empty()) {
+        utf8.clear();
+        return true;
+    }
+    int size = static_cast<int>(wide.size());
+    int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, nullptr, 0,
+                                nullptr, nullptr);
+    if (n <= 0)
+        return false;
+    utf8.assign(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, utf8.data(), n, nullptr,
+                        nullptr);
+    return true;
+}
+
+// The file's text as 8-bit text (UTF-8, or ASCII with comments in any code page), without byte
+// order marks; empty and a problem when it is no text that the reader can take.
+std::string textOf(std::string_view bytes, std::wstring& problem) {
+    std::string text;
+    bool littleEndian = bytes.starts_with("\xFF\xFE");
+    if (littleEndian || bytes.starts_with("\xFE\xFF")) {
+        if (!utf8FromUtf16Bytes(bytes.substr(2), !littleEndian, text)) {
+            problem = L"TELVORA.ini is not UTF-16 text, though it starts as such: save it as UTF-8";
+            return {};
+        }
+    } else {
+        text = bytes;
+    }
+    size_t marks = 0;
+    while (std::string_view(text).substr(marks).starts_with(utf8Bom))
+        marks += utf8Bom.size();
+    text.erase(0, marks);
+    // UTF-16 without a byte order mark, or no text at all: every line would be wrong.
+    if (text.find('\0') != std::string::npos) {
+        problem = L"TELVORA.ini is not a text that can be read (it holds NUL bytes): save it as "
+                  L"UTF-8, or as UTF-16 with a byte order mark";
+        return {};
+    }
+    return text;
 }
 
 bool sameWord(std::string_view a, std::string_view b) {
@@ -51,21 +112,30 @@ std::wstring widened(std::string_view utf8) {
     return win::utf16FromCodePage(CP_UTF8, utf8, MB_ERR_INVALID_CHARS);
 }
 
+// A text of the file as a problem quotes it.
+std::wstring shown(std::string_view utf8) {
+    return shownText(widened(utf8));
+}
+
 std::wstring atLine(size_t line, const std::wstring& what) {
     return L"TELVORA.ini, line " + std::to_wstring(line) + L": " + what;
 }
 
 // Empty when the address is one a send can go to. Read by the same parser that connects.
 std::wstring urlProblem(const std::wstring& url, std::string_view utf8) {
-    if (_wcsnicmp(url.c_str(), L"http://", 7) != 0 && _wcsnicmp(url.c_str(), L"https://", 8) != 0)
-        return L"url must start with http:// or https://";
+    if (_wcsnicmp(url.c_str(), L"http://", 7) != 0 && _wcsnicmp(url.c_str(), L"https://", 8) != 0) {
+        // A character that does not show (a no-break space after the "=") is named.
+        std::wstring first = shownText(url.substr(0, 1));
+        return L"url must start with http:// or https://" +
+               (first.size() > 1 ? L"; it starts with " + first : L"");
+    }
     // The parser would take "http:///b" as the server b; an address names its server at once.
     size_t server = url.find(L"://") + 3;
     if (server >= url.size() || url[server] == L'/' || url[server] == L'?' || url[server] == L'#')
         return L"url names no server";
     auto parts = parseUrl(std::string(utf8));
     if (!parts)
-        return L"url is not an address: " + url;
+        return L"url is not an address: " + shownText(url);
     if (parts->host.empty())
         return L"url names no server";
     // Credentials travel in headers only, never in an address that logs keep.
@@ -101,23 +171,65 @@ std::string certificateOfBlock(std::string_view block) {
     return isCertificate(der) ? der : std::string();
 }
 
-// The certificates of a DER file (one) or a PEM file (each of its blocks), as DER; empty when
-// the bytes hold none, or a PEM block that is not a certificate (a bundle is used whole or
-// not at all).
-std::vector<std::string> certificatesOf(const std::string& bytes) {
-    constexpr std::string_view begin = "-----BEGIN CERTIFICATE-----";
-    constexpr std::string_view end = "-----END CERTIFICATE-----";
-    if (bytes.find(begin) == std::string::npos)
-        return isCertificate(bytes) ? std::vector<std::string>{bytes} : std::vector<std::string>{};
+// The line (from 1) of a file that holds offset: CR LF, LF and a lone CR end a line.
+size_t lineAt(std::string_view bytes, size_t offset) {
+    size_t line = 1;
+    for (size_t i = 0; i < offset && i < bytes.size(); ++i)
+        if (bytes[i] == '\n' ||
+            (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+            ++line;
+    return line;
+}
+
+// A PEM block's label ("CERTIFICATE", "PRIVATE KEY") as a problem may quote it: the header's
+// words only, never anything of the block's content.
+std::wstring labelShown(std::string_view label) {
+    bool plain = !label.empty() && label.size() <= 40;
+    for (char c : label)
+        plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ');
+    return plain ? L"a \"" + std::wstring(label.begin(), label.end()) + L"\" block" : L"a block";
+}
+
+// The certificates of a DER file (one) or a PEM file (each of its blocks), as DER. A bundle is
+// used whole or not at all: empty, and problem says why, when the bytes hold no certificate,
+// one that cannot be read, or a block that is not a certificate (a private key copied in with
+// it), which is named by its line and label alone.
+std::vector<std::string> certificatesOf(const std::string& bytes, std::wstring& problem) {
+    constexpr std::string_view begin = "-----BEGIN ";
+    constexpr std::string_view dashes = "-----";
+    const std::wstring none = L"holds no certificate";
+    if (bytes.find(begin) == std::string::npos) {
+        if (isCertificate(bytes))
+            return {bytes};
+        problem = none;
+        return {};
+    }
     std::vector<std::string> certificates;
     for (size_t at = bytes.find(begin); at != std::string::npos; at = bytes.find(begin, at)) {
-        size_t stop = bytes.find(end, at);
-        if (stop == std::string::npos)
+        size_t labelAt = at + begin.size();
+        size_t labelEnd = bytes.find(dashes, labelAt);
+        size_t lineEnd = bytes.find_first_of("\r\n", labelAt);
+        std::string_view label;
+        if (labelEnd != std::string::npos && labelEnd < lineEnd)
+            label = std::string_view(bytes).substr(labelAt, labelEnd - labelAt);
+        if (label != "CERTIFICATE") {
+            problem = L"holds, at its line " + std::to_wstring(lineAt(bytes, at)) + L", " +
+                      labelShown(label) + L", which is no certificate: a ca file holds " +
+                      L"certificates only";
             return {};
+        }
+        constexpr std::string_view end = "-----END CERTIFICATE-----";
+        size_t stop = bytes.find(end, at);
+        if (stop == std::string::npos) {
+            problem = none;
+            return {};
+        }
         stop += end.size();
         std::string der = certificateOfBlock(std::string_view(bytes).substr(at, stop - at));
-        if (der.empty())
+        if (der.empty()) {
+            problem = none;
             return {};
+        }
         certificates.push_back(std::move(der));
         at = stop;
     }
@@ -126,10 +238,12 @@ std::vector<std::string> certificatesOf(const std::string& bytes) {
 
 } // namespace
 
-Configuration parseConfiguration(std::string_view text) {
+Configuration parseConfiguration(std::string_view bytes) {
     Configuration config;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
+    const std::string decoded = textOf(bytes, config.problem);
+    if (!config.problem.empty())
+        return config;
+    std::string_view text = decoded;
     bool inGateway = false;
     size_t gatewayLine = 0; // the first [gateway]
     bool hasSettings = false;
@@ -138,9 +252,13 @@ Configuration parseConfiguration(std::string_view text) {
     size_t number = 0;
     while (!text.empty()) {
         ++number;
-        size_t end = text.find('\n');
+        // CR LF, LF or a lone CR ends the line.
+        size_t end = text.find_first_of("\r\n");
         std::string_view line = trimmed(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        size_t next = end == std::string_view::npos          ? text.size()
+                      : text.substr(end).starts_with("\r\n") ? end + 2
+                                                             : end + 1;
+        text.remove_prefix(next);
 
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
@@ -151,7 +269,7 @@ Configuration parseConfiguration(std::string_view text) {
             }
             std::string_view section = trimmed(line.substr(1, line.size() - 2));
             if (!sameWord(section, "gateway")) {
-                config.problem = atLine(number, L"unknown section [" + widened(section) +
+                config.problem = atLine(number, L"unknown section [" + shown(section) +
                                                     L"]: the settings belong in [gateway]");
                 return config;
             }
@@ -168,7 +286,7 @@ Configuration parseConfiguration(std::string_view text) {
         std::string_view key = trimmed(line.substr(0, equals));
         std::string_view value = trimmed(line.substr(equals + 1));
         if (!inGateway) {
-            config.problem = atLine(number, L"\"" + widened(key) +
+            config.problem = atLine(number, L"\"" + shown(key) +
                                                 L"\" is outside a section: put it below [gateway]");
             return config;
         }
@@ -189,7 +307,7 @@ Configuration parseConfiguration(std::string_view text) {
             continue;
         }
         if (!sameWord(key, "url")) {
-            config.problem = atLine(number, L"unknown setting \"" + widened(key) + L"\"");
+            config.problem = atLine(number, L"unknown setting \"" + shown(key) + L"\"");
             return config;
         }
         if (urlSeen) {
@@ -224,9 +342,16 @@ Configuration readConfiguration(const std::wstring& folder) {
     std::string bytes;
     DWORD error = 0;
     if (!readFile(folder + L"TELVORA.ini", bytes, error)) {
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return {};
-        return {.problem = L"TELVORA.ini cannot be read (error " + std::to_wstring(error) + L")"};
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            return {.problem =
+                        L"TELVORA.ini cannot be read (error " + std::to_wstring(error) + L")"};
+        // Windows hides a known extension: a file saved as "TELVORA.ini" by Notepad is
+        // TELVORA.ini.txt, and shows as TELVORA.ini. The user meant a configuration, so the
+        // embedded gateway must not quietly take the messages instead.
+        if (GetFileAttributesW((folder + L"TELVORA.ini.txt").c_str()) != INVALID_FILE_ATTRIBUTES)
+            return {.problem = L"there is no TELVORA.ini, but a TELVORA.ini.txt (Windows hides "
+                               L"the .txt): rename it to TELVORA.ini"};
+        return {};
     }
     if (bytes.size() > largestFile)
         return {.problem = L"TELVORA.ini is too big to be a configuration"};
@@ -237,14 +362,16 @@ Configuration readConfiguration(const std::wstring& folder) {
     // A CA that cannot be used is a fault of the file like any other: no send goes out
     // trusting something else instead.
     std::wstring path = isAbsolute(config.caFile) ? config.caFile : folder + config.caFile;
+    const std::wstring caFile = L"the ca file " + shownText(config.caFile);
     std::string ca;
+    std::wstring caProblem;
     if (!readFile(path, ca, error)) {
-        config.problem =
-            atLine(config.caLine, L"the ca file " + config.caFile + L" cannot be read (error " +
-                                      std::to_wstring(error) + L")");
-    } else if (ca.size() > largestFile || (config.caCertificates = certificatesOf(ca)).empty()) {
-        config.problem =
-            atLine(config.caLine, L"the ca file " + config.caFile + L" holds no certificate");
+        config.problem = atLine(config.caLine, caFile + L" cannot be read (error " +
+                                                   std::to_wstring(error) + L")");
+    } else if (ca.size() > largestFile) {
+        config.problem = atLine(config.caLine, caFile + L" holds no certificate");
+    } else if ((config.caCertificates = certificatesOf(ca, caProblem)).empty()) {
+        config.problem = atLine(config.caLine, caFile + L" " + caProblem);
     }
     return config;
 }

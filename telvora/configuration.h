@@ -25,10 +25,11 @@ struct Configuration {
 
 // Reads TELVORA.ini from folder (the library's own, ending in a backslash; empty when it is
 // unknown), and the CA file that it names (PEM or DER, relative to that folder); no file is an
-// empty configuration.
+// empty configuration, unless a TELVORA.ini.txt stands in its place (a problem).
 Configuration readConfiguration(const std::wstring& folder);
 
-// The configuration that a file's bytes (UTF-8 or ASCII) describe.
-Configuration parseConfiguration(std::string_view text);
+// The configuration that a file's bytes describe: UTF-8 (or ASCII), with or without byte order
+// marks, or UTF-16 with one; lines ending in CR LF, LF or CR.
+Configuration parseConfiguration(std::string_view bytes);
 
 } // namespace telvora

@@ -6,12 +6,15 @@
 // holds the text whole and the number of SMS it took; a text longer than a message may be
 // (api/sms_parts.h) is refused, as a real gateway of ours refuses it.
 //
+// Every failure says why, for the about display, as the HTTP gateway's do.
+//
 // The stages take about as long as a real gateway's round trips (a whole send ~1.2 s), so that
 // a caller polling every 100 ms or every second sees each of them.
 #include "telvora/embedded_gateway.h"
 #include "telvora/store/history_text.h"
 #include "telvora/phone_number.h"
 #include "telvora/outgoing.h"
+#include "win/system_message.h"
 
 #include <vector>
 
@@ -32,6 +35,16 @@ void pace(DWORD ms, const StageProgress& progress) {
     progress.at(100);
 }
 
+// Why the history could not take a send's lines, in the system's words.
+std::wstring unwritten(DWORD error) {
+    std::wstring why = L"the history cannot be written, so nothing was sent: ";
+    if (error == ERROR_TIMEOUT)
+        return why + L"another program kept the history file locked";
+    if (error == ERROR_SUCCESS)
+        error = ERROR_WRITE_FAULT;
+    return why + win::systemMessage(error);
+}
+
 } // namespace
 
 EmbeddedGateway::EmbeddedGateway() : store_(HistoryStore::defaultFolder()) {}
@@ -42,9 +55,14 @@ std::optional<std::string> EmbeddedGateway::logIn(const Message& message, Stages
     pace(logInMs, stages.enter(LoggingIn));
     // Any PIN opens an account here: the store holds no PINs to compare with, by design.
     auto account = normalizedPhoneNumber(message.ownNumber);
-    bool blankPin = message.pin.find_first_not_of(' ') == std::string::npos;
-    if (!account || blankPin)
+    if (!account) {
+        stages.explain(L"the own number is not a phone number");
         return std::nullopt;
+    }
+    if (message.pin.find_first_not_of(' ') == std::string::npos) {
+        stages.explain(L"the PIN is blank");
+        return std::nullopt;
+    }
     return account;
 }
 
@@ -70,7 +88,12 @@ bool EmbeddedGateway::send(const Message& message, const Proxy&, Stages& stages)
         delivery.push_back({*account, sent.back()});
         delivery.push_back({to, received});
     }
-    return store_.append(delivery, nullptr, stages.workDeadline());
+    DWORD error = ERROR_SUCCESS;
+    if (!store_.append(delivery, &error, stages.workDeadline())) {
+        stages.explain(unwritten(error));
+        return false;
+    }
+    return true;
 }
 
 bool EmbeddedGateway::fetchHistory(const Message& message, const Proxy&, Stages& stages,
@@ -79,8 +102,10 @@ bool EmbeddedGateway::fetchHistory(const Message& message, const Proxy&, Stages&
     if (!account)
         return false;
     pace(workMs, stages.enter(Working));
-    if (!store_.read(*account, history))
+    if (!store_.read(*account, history)) {
+        stages.explain(L"the history cannot be read");
         return false;
+    }
     history = historyForCaller(history);
     return true;
 }

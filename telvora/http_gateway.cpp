@@ -23,7 +23,9 @@
 // sent to that number and those before it, which went, are not sent again: the history and the
 // about display say how many of how many went. The other numbers get the message all the same;
 // the about display says which numbers got it and which did not, and the history has a line
-// for each number that got it (or a part of it, or may have).
+// for each number that got it (or a part of it, or may have). That line is written before the
+// first request, marked as being sent (telvora/store/history_pending.h), and the outcome's line
+// replaces it; a number that got nothing loses its line again.
 //
 // Lanes: the numbers go side by side, over up to mostConnections connections at once (each kept for
 // all the requests of its lane: telvora/http/http_post.h), each number's parts in order on one
@@ -44,6 +46,8 @@
 // which holds every message that a gateway of ours accepted (in UTF-8, history_text.h).
 #include "telvora/http_gateway.h"
 #include "telvora/deliveries.h"
+#include "telvora/gateway_answer.h"
+#include "telvora/store/history_pending.h"
 #include "telvora/store/history_text.h"
 #include "telvora/http/http_post.h"
 #include "telvora/phone_number.h"
@@ -69,22 +73,6 @@ bool isHeaderSafe(const std::string& text) {
         if (c < 0x20 || c > 0x7e)
             return false;
     return true;
-}
-
-// The gateway's answer as one line of the history: its first line, in UTF-8 (as the gateway
-// sent it), cut at a character's start so that the line stays valid UTF-8.
-std::string answerLine(const std::string& body) {
-    std::string line = body.substr(0, body.find_first_of("\r\n"));
-    if (line.size() > 200) {
-        size_t cut = 200;
-        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-            --cut;
-        line.resize(cut);
-    }
-    for (char& c : line)
-        if (static_cast<unsigned char>(c) < ' ')
-            c = ' ';
-    return line;
 }
 
 // The concatenation header of part number (from 1) of count, in hex: information element 00
@@ -232,6 +220,14 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     else if (count > 1)
         account += "X-Kannel-Coding: 0\r\n";
 
+    // Each number's line is in the history before the first request goes, marked as being
+    // sent, and its outcome replaces it: a send cut off by the process's end still shows.
+    // A number that got nothing loses its line again, also in the time kept for ending the
+    // transaction (a send cut off by the deadline gets there when the deadline has passed).
+    std::vector<PendingLine> pending =
+        writePendingLines(store_, *own, recipients.numbers, text.utf8(), stages.workDeadline());
+    const ULONGLONG withdrawBy = stages.workDeadline() + Stages::closingMs;
+
     // The lanes: this thread is the first; the others are threads of their own, joined here.
     // A lane that cannot start leaves the numbers to those that did.
     std::vector<Delivery> deliveries;
@@ -305,16 +301,18 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     // with the transaction's time, as the exchanges did.
     SYSTEMTIME now;
     GetLocalTime(&now);
-    for (const Delivery& delivery : deliveries) {
-        auto note = historyNote(delivery, count);
-        if (!note)
-            continue;
-        const std::string& answer =
-            delivery.lastAccepted.empty() ? std::string("no answer") : delivery.lastAccepted;
-        backlog_.record(store_, *own,
-                        historyLine(now, Direction::Sent, delivery.number, text.utf8()) + "  [" +
-                            answer + "]  [" + *note + "]",
-                        stages.workDeadline());
+    for (size_t i = 0; i < deliveries.size(); ++i) {
+        const Delivery& delivery = deliveries[i];
+        PendingLine& line = pending[i];
+        if (auto note = historyNote(delivery, count)) {
+            const std::string& answer =
+                delivery.lastAccepted.empty() ? std::string("no answer") : delivery.lastAccepted;
+            backlog_.record(store_, *own,
+                            historyLine(now, Direction::Sent, delivery.number, text.utf8()) +
+                                "  [" + answer + "]  [" + *note + "]",
+                            stages.workDeadline(), std::move(line));
+        }
+        backlog_.withdraw(std::move(line), withdrawBy); // nothing went (unless settled above)
     }
 
     if (std::all_of(deliveries.begin(), deliveries.end(),
@@ -328,12 +326,16 @@ bool HttpGateway::fetchHistory(const Message& message, const Proxy&, Stages& sta
                                std::string& history) {
     stages.enter(Connecting);
     auto own = normalizedPhoneNumber(message.ownNumber);
-    if (!own)
+    if (!own) {
+        stages.explain(L"the own number is not a phone number");
         return false;
+    }
     stages.enter(LoggingIn);
     stages.enter(Working);
-    if (!store_.read(*own, history))
+    if (!store_.read(*own, history)) {
+        stages.explain(L"the history cannot be read");
         return false;
+    }
     history = historyForCaller(history);
     return true;
 }

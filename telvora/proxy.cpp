@@ -1,8 +1,10 @@
 #include "telvora/proxy.h"
+#include "telvora/caller_text.h"
 #include "telvora/secret.h"
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace telvora {
 namespace {
@@ -103,6 +105,15 @@ std::optional<Proxy> parseProxy(std::string_view server, std::string_view user,
     proxy.port = *port;
     // A password without a user name authorizes nobody: it is ignored, like a blank pair.
     if (!trimmed(user).empty()) {
+        // They go to the proxy as UTF-8: as the caller gave them, or not at all.
+        for (auto [what, text] : {std::pair{L"the proxy user name", user},
+                                  std::pair{L"the proxy password", password}}) {
+            if (std::wstring why = callerTextProblem(what, text); !why.empty()) {
+                if (problem)
+                    *problem = why;
+                return std::nullopt;
+            }
+        }
         proxy.authorized = true;
         proxy.user = user;
         proxy.password = password;

@@ -1,5 +1,6 @@
 #include "telvora/recipients.h"
 #include "telvora/phone_number.h"
+#include "telvora/shown_text.h"
 #include "win/text.h"
 
 #include <set>
@@ -8,7 +9,8 @@ namespace telvora {
 namespace {
 
 // An entry as the about display quotes it: in the caller's code page, blanks around it off,
-// and a long one cut (the field takes whatever the user pastes).
+// a long one cut (the field takes whatever the user pastes), and a no-break space or the like
+// named, so that it does not pass for the plain blank that a number may hold.
 std::wstring quoted(std::string_view entry) {
     constexpr size_t longest = 30;
     std::wstring shown = win::utf16FromAnsi(entry);
@@ -16,7 +18,7 @@ std::wstring quoted(std::string_view entry) {
         size_t cut = IS_HIGH_SURROGATE(shown[longest - 1]) ? longest - 1 : longest;
         shown = shown.substr(0, cut) + L"...";
     }
-    return L"\"" + shown + L"\"";
+    return L"\"" + shownText(shown) + L"\"";
 }
 
 std::string_view trimmed(std::string_view text) {

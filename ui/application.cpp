@@ -40,6 +40,11 @@ void TApplication::showError(const std::wstring& message) {
     MessageBoxW(GetActiveWindow(), message.c_str(), title.c_str(), MB_ICONERROR | MB_OK);
 }
 
+bool TApplication::askYesNo(const std::wstring& question) {
+    return MessageBoxW(GetActiveWindow(), question.c_str(), title.c_str(),
+                       MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
 void TApplication::dispatch(MSG& msg) {
     // Tab, shift-Tab and the arrow keys move the focus inside any of our forms.
     HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;

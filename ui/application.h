@@ -31,6 +31,9 @@ class TApplication {
     void showException(std::exception_ptr error);
     // The same display for a message of our own.
     void showError(const std::wstring& message);
+    // The same display for a question: true when the user answers Yes. No is the default
+    // button, so that Enter or a hurried click on the default does nothing.
+    bool askYesNo(const std::wstring& question);
 
     // Runs the event loop until WM_QUIT; returns its exit code.
     int run();

@@ -42,6 +42,25 @@ std::wstring utf16FromAnsiBytes(const char* bytes, size_t maxBytes) {
     return utf16FromAnsi(std::string_view(bytes, strnlen(bytes, maxBytes)));
 }
 
+bool isValidText(UINT codePage, std::string_view text) {
+    if (text.empty())
+        return true;
+    if (text.size() > INT_MAX)
+        return false;
+    // The flag is the check; CP_ACP named as what it is, so that a UTF-8 process's check is the
+    // UTF-8 one.
+    if (codePage == CP_ACP)
+        codePage = GetACP();
+    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(),
+                               static_cast<int>(text.size()), nullptr, 0) > 0;
+}
+
+std::wstring codePageName(UINT codePage) {
+    if (codePage == CP_ACP)
+        codePage = GetACP();
+    return codePage == CP_UTF8 ? L"UTF-8" : L"code page " + std::to_wstring(codePage);
+}
+
 // A character that the ANSI code page lacks would become its default character ("?"), or a
 // look-alike by the system's best fit ("s" for "ș"): both change what the user typed, so
 // best fit is turned off and the used-default flag asked for. A UTF-8 code page takes every

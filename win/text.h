@@ -36,6 +36,15 @@ std::string ansiFromUtf8(std::string_view text);
 // ANSI bytes up to the first NUL, never reading past maxBytes.
 std::wstring utf16FromAnsiBytes(const char* bytes, size_t maxBytes);
 
+// Whether every byte sequence of text is one that the code page defines (CP_ACP: the process's
+// ANSI code page). Not in UTF-8: a broken, overlong or surrogate sequence; not in a double-byte
+// code page (932, 936, 949, 950): a lead byte without its trail byte. The conversions above
+// would make U+FFFD or the code page's default character of them.
+bool isValidText(UINT codePage, std::string_view text);
+
+// The code page as a user reads its name: "UTF-8", "code page 1252" (CP_ACP: the process's).
+std::wstring codePageName(UINT codePage);
+
 // The characters of text that the ANSI code page cannot carry exactly, each once, in the order
 // they first come, separated by blanks; empty when the text converts exactly.
 std::wstring charactersOutsideAnsi(std::wstring_view text);

@@ -1,24 +1,33 @@
 // The chain is built with the certificates that the server sent (its own store) and, when
-// TELVORA.ini names CAs, those CAs in a store of their own. The system's chain engine then
-// reports the CA as an untrusted root (it is in no root store of the system); that one error
-// is ours to forgive, and only when the chain's root really is one of the configured CAs: the
-// same encoded certificate, byte for byte. Issuer and serial number are not enough, since
-// both are public and anyone can put them in a certificate of their own. An engine restricted
-// to the CAs alone would say it more directly, but Wine's ignores such a restriction, so the
-// root is compared here instead, which works the same everywhere. Every other error of the
-// chain stands, a signature that does not verify above all. The host name is checked by the
-// system's SSL policy.
+// TELVORA.ini names CAs, those CAs in a store of their own. Trust then rests on the first
+// certificate of the chain, going up from the server's own, that is one of the named ones: the
+// same encoded certificate, byte for byte. Issuer and serial number are not enough, since both
+// are public and anyone can put them in a certificate of their own. A named certificate may be
+// a root, an intermediate or the server's certificate itself; every certificate below it must
+// pass (each signature verified by the one above, dates, usage), and what lies above it does
+// not count: the system's chain engine reports it an untrusted root or a partial chain (it is
+// in no root store of the system), and that is ours to forgive. An engine restricted to the
+// CAs alone would say it more directly, but Wine's ignores such a restriction, so the chain
+// is looked at here instead, which works the same everywhere. Without named CAs, the chain
+// must end in one of the system's trusted roots with no error at all.
+//
+// The system's SSL policy then checks the chain as a server's, but not the host name: under
+// Wine it lets "*.0.0.1" match 127.0.0.1 and never matches an IP address entry. The name is
+// checked here (host_name.h).
 #include "telvora/http/certificate_check.h"
+#include "telvora/http/host_name.h"
 #include "win/unique_handle.h"
 
 #include <cstring>
+#include <optional>
 
 namespace telvora {
 namespace {
 
-// SECURITY_FLAG_IGNORE_UNKNOWN_CA of the system's HTTP headers: the SSL policy then checks
-// the name and the rest, leaving the root to the comparison above it.
-constexpr DWORD ignoreUnknownCa = 0x00000100;
+// Flags of the system's HTTP headers for the SSL policy: the root is left to the comparison
+// with the named CAs, the name to namesHost.
+constexpr DWORD ignoreUnknownCa = 0x00000100;    // SECURITY_FLAG_IGNORE_UNKNOWN_CA
+constexpr DWORD ignoreNameMismatch = 0x00001000; // SECURITY_FLAG_IGNORE_CERT_CN_INVALID
 
 std::wstring timeProblem(PCCERT_CONTEXT server) {
     LONG when = CertVerifyTimeValidity(nullptr, server->pCertInfo);
@@ -34,10 +43,10 @@ std::wstring untrusted(bool ownCa) {
                  : L"the gateway's certificate is not signed by a trusted authority";
 }
 
-bool isOneOf(PCCERT_CONTEXT root, const std::vector<std::string>& cas) {
+bool isOneOf(PCCERT_CONTEXT certificate, const std::vector<std::string>& cas) {
     for (const std::string& der : cas)
-        if (root->cbCertEncoded == der.size() &&
-            std::memcmp(root->pbCertEncoded, der.data(), der.size()) == 0)
+        if (certificate->cbCertEncoded == der.size() &&
+            std::memcmp(certificate->pbCertEncoded, der.data(), der.size()) == 0)
             return true;
     return false;
 }
@@ -46,6 +55,55 @@ std::wstring hex(DWORD value) {
     wchar_t text[16];
     wsprintfW(text, L"0x%08lX", static_cast<unsigned long>(value));
     return text;
+}
+
+// The errors of the chain from the server's certificate up to the trusted one (element
+// `trusted` of the first simple chain). Above it nothing counts, not even the signature that
+// its own issuer put on it. (The requested usage is judged on the whole chain only, and on
+// the server's certificate.)
+DWORD errorsUpTo(const CERT_CHAIN_CONTEXT& chain, DWORD trusted) {
+    const CERT_SIMPLE_CHAIN& simple = *chain.rgpChain[0];
+    if (trusted + 1 == simple.cElement)
+        return chain.TrustStatus.dwErrorStatus;
+    DWORD errors = 0;
+    for (DWORD i = 0; i < trusted; ++i)
+        errors |= simple.rgpElement[i]->TrustStatus.dwErrorStatus;
+    return errors | (simple.rgpElement[trusted]->TrustStatus.dwErrorStatus &
+                     ~static_cast<DWORD>(CERT_TRUST_IS_NOT_SIGNATURE_VALID));
+}
+
+// The names that the certificate is for; nothing when its alternative name cannot be read.
+std::optional<CertificateNames> namesOf(PCCERT_CONTEXT certificate) {
+    CertificateNames names;
+    const CERT_INFO& info = *certificate->pCertInfo;
+    if (PCERT_EXTENSION extension =
+            CertFindExtension(szOID_SUBJECT_ALT_NAME2, info.cExtension, info.rgExtension)) {
+        CERT_ALT_NAME_INFO* alternative = nullptr;
+        DWORD size = 0;
+        if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
+                                 extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr,
+                                 &alternative, &size))
+            return std::nullopt;
+        for (DWORD i = 0; i < alternative->cAltEntry; ++i) {
+            const CERT_ALT_NAME_ENTRY& entry = alternative->rgAltEntry[i];
+            if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME)
+                names.dns.emplace_back(entry.pwszDNSName);
+            else if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS)
+                names.addresses.emplace_back(reinterpret_cast<const char*>(entry.IPAddress.pbData),
+                                             entry.IPAddress.cbData);
+        }
+        LocalFree(alternative);
+    }
+    void* commonName = const_cast<char*>(szOID_COMMON_NAME);
+    DWORD length = CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, commonName, nullptr, 0);
+    if (length > 1) {
+        std::wstring subject(length, L'\0');
+        CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, commonName, subject.data(), length);
+        subject.resize(length - 1);
+        if (subject.find(L'\0') == std::wstring::npos) // a name cut short by a NUL is none
+            names.subject = subject;
+    }
+    return names;
 }
 
 } // namespace
@@ -85,15 +143,23 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
     if (chain.get()->cChain == 0 || chain.get()->rgpChain[0]->cElement == 0)
         return untrusted(ownCa);
 
-    DWORD errors = chain.get()->TrustStatus.dwErrorStatus;
-    const CERT_SIMPLE_CHAIN* simple = chain.get()->rgpChain[0];
-    PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
+    // The certificate that trust rests on: with CAs of its own, the first of them met going up
+    // from the server's certificate; without, the chain's root, which the system must trust.
+    const CERT_SIMPLE_CHAIN& simple = *chain.get()->rgpChain[0];
+    DWORD trusted = simple.cElement - 1;
+    bool named = false;
+    for (DWORD i = 0; ownCa && !named && i < simple.cElement; ++i)
+        if (isOneOf(simple.rgpElement[i]->pCertContext, cas)) {
+            trusted = i;
+            named = true;
+        }
+    DWORD errors = errorsUpTo(*chain.get(), trusted);
     if (errors & CERT_TRUST_IS_NOT_SIGNATURE_VALID)
         return L"a signature in the gateway's certificate chain is not valid";
     if (ownCa) {
-        if (!isOneOf(root, cas))
+        if (!named)
             return untrusted(true);
-        errors &= ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT);
+        errors &= ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN);
     }
     if (errors & CERT_TRUST_IS_NOT_TIME_VALID)
         return timeProblem(server);
@@ -109,9 +175,8 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
     ssl.cbSize = sizeof ssl;
     ssl.dwAuthType = AUTHTYPE_SERVER;
-    ssl.fdwChecks = ownCa ? ignoreUnknownCa : 0;
-    std::wstring name = host;
-    ssl.pwszServerName = name.data();
+    ssl.fdwChecks = ignoreNameMismatch | (ownCa ? ignoreUnknownCa : 0);
+    ssl.pwszServerName = nullptr;
     CERT_CHAIN_POLICY_PARA policy{};
     policy.cbSize = sizeof policy;
     policy.pvExtraPolicyPara = &ssl;
@@ -119,19 +184,33 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
     status.cbSize = sizeof status;
     if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status))
         return L"the gateway's certificate cannot be checked";
+    // The policy looks at the whole chain that the server sent: a fault that it finds above
+    // the trusted certificate does not count.
+    const bool aboveTrusted = status.lElementIndex > static_cast<LONG>(trusted);
     switch (static_cast<HRESULT>(status.dwError)) {
     case S_OK:
-        return {};
-    case CERT_E_CN_NO_MATCH:
-        return L"the gateway's certificate is for another name than " + host;
-    case CERT_E_EXPIRED:
-        return timeProblem(server);
+    case CERT_E_CN_NO_MATCH: // the name is checked below
+        break;
     case CERT_E_UNTRUSTEDROOT:
     case CERT_E_CHAINING:
-        return untrusted(ownCa);
+        if (!ownCa)
+            return untrusted(false);
+        break; // the named certificate is in the chain: what lies above it does not count
+    case CERT_E_EXPIRED:
+        if (!aboveTrusted)
+            return timeProblem(server);
+        break;
     default:
-        return L"the gateway's certificate is refused (" + hex(status.dwError) + L")";
+        if (!aboveTrusted)
+            return L"the gateway's certificate is refused (" + hex(status.dwError) + L")";
     }
+
+    std::optional<CertificateNames> names = namesOf(server);
+    if (!names)
+        return L"the gateway's certificate cannot be checked";
+    if (!namesHost(*names, host))
+        return L"the gateway's certificate is for another name than " + host;
+    return {};
 }
 
 } // namespace telvora

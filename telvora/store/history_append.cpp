@@ -3,12 +3,14 @@
 // back to its old length, so no part of a line that never went stays behind. Bytes after the
 // last LF that someone else left (a file cut short by a crash or a copy) are closed with a bare
 // LF before the new line: the new line stands on its own, and the fragment, having no CR LF,
-// never shows.
+// never shows. Whoever hands a line in, it goes in as storableLine makes it (history_text.h):
+// valid UTF-8 with no control characters, so nothing from outside can garble or split it.
 //
 // Writers take turns (WriterTurn), waiting a few seconds at most, so lines never interleave or
 // overwrite each other.
 #include "telvora/store/history_folder.h"
 #include "telvora/store/history_store.h"
+#include "telvora/store/history_text.h"
 #include "telvora/store/positioned_io.h"
 #include "telvora/store/writer_turn.h"
 #include "win/unique_handle.h"
@@ -52,7 +54,7 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error, U
             auto same = std::find_if(targets.begin(), targets.end(),
                                      [&](const Target& t) { return t.path == path; });
             Target& target = same != targets.end() ? *same : targets.emplace_back(path);
-            target.record.append(entry.line).append("\r\n");
+            target.record.append(storableLine(entry.line)).append("\r\n");
         }
         // Turns are taken in one order by every writer, so two of them never wait for each
         // other's second file.
@@ -60,26 +62,9 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error, U
                   [](const Target& a, const Target& b) { return a.path < b.path; });
 
         for (Target& target : targets) {
-            auto open = [&] {
-                return CreateFileW(target.path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-            };
-            HANDLE handle = open();
-            // The folder is made when a file needs it (not looked for on every append).
-            if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
-                DWORD made = makeFolders(folder_);
-                if (made != ERROR_SUCCESS) {
-                    failure = made;
-                    return false;
-                }
-                handle = open();
-            }
-            if (handle == INVALID_HANDLE_VALUE) {
-                failure = GetLastError();
+            target.file = openForWriting(target.path, folder_, failure);
+            if (!target.file)
                 return false;
-            }
-            target.file.reset(handle);
             ULONGLONG now = GetTickCount64();
             DWORD waitMs = turnsEnd > now ? static_cast<DWORD>(turnsEnd - now) : 0;
             target.turn = std::make_unique<WriterTurn>(target.file.get(), waitMs);

@@ -6,6 +6,8 @@
 #include "win/srw_guard.h"
 #include "win/system_message.h"
 
+#include <algorithm>
+
 namespace telvora {
 namespace {
 
@@ -22,19 +24,28 @@ std::wstring reason(DWORD error) {
 } // namespace
 
 void HistoryBacklog::record(const HistoryStore& store, std::string account, std::string line,
-                            ULONGLONG deadline) {
+                            ULONGLONG deadline, PendingLine pending) {
     {
         win::ExclusiveHold hold(lock_);
-        kept_.push_back({store.folder(), std::move(account), std::move(line)});
+        kept_.push_back({store.folder(), std::move(account), std::move(line), std::move(pending)});
     }
     flush(deadline);
+}
+
+void HistoryBacklog::withdraw(PendingLine pending, ULONGLONG deadline) {
+    if (pending.withdraw(deadline))
+        return;
+    {
+        win::ExclusiveHold hold(lock_);
+        kept_.push_back({{}, {}, {}, std::move(pending), true});
+    }
 }
 
 void HistoryBacklog::flush(ULONGLONG deadline) {
     // kept_ changes only on this thread: its front can be written without the lock held, so
     // the about display never waits for the disk.
     for (;;) {
-        const Kept* next = nullptr;
+        Kept* next = nullptr;
         {
             win::ExclusiveHold hold(lock_);
             if (kept_.empty())
@@ -43,9 +54,14 @@ void HistoryBacklog::flush(ULONGLONG deadline) {
         }
         DWORD error = ERROR_SUCCESS;
         bool written =
-            HistoryStore(next->folder).append(next->account, next->line, &error, deadline);
+            next->withdrawal ? next->pending.withdraw(deadline)
+            : next->pending
+                ? next->pending.settle(next->line, &error, deadline)
+                : HistoryStore(next->folder).append(next->account, next->line, &error, deadline);
         win::ExclusiveHold hold(lock_);
         if (!written) {
+            if (next->withdrawal)
+                error = ERROR_TIMEOUT; // the one way a withdrawal fails
             lastError_ = error;
             break;
         }
@@ -58,7 +74,8 @@ std::wstring HistoryBacklog::explanation() const {
     DWORD error = 0;
     {
         win::SharedHold hold(lock_);
-        count = kept_.size();
+        count = static_cast<size_t>(
+            std::count_if(kept_.begin(), kept_.end(), [](const Kept& k) { return !k.withdrawal; }));
         error = lastError_;
     }
     if (count == 0)

@@ -3,6 +3,7 @@
 // history for good.
 #pragma once
 
+#include "telvora/store/history_pending.h"
 #include "telvora/store/history_store.h"
 
 #include <windows.h>
@@ -19,20 +20,27 @@ class HistoryBacklog {
 
     // Writes a line of an accepted message to the account's history in the store, or keeps it
     // when the store cannot take it by deadline (a GetTickCount64()). Lines kept before it are
-    // written first.
+    // written first. With the message's pending line (history_pending.h), the line settles it;
+    // a pending line kept meanwhile stays held, so it reads as not recorded yet, not as cut off.
     void record(const HistoryStore& store, std::string account, std::string line,
-                ULONGLONG deadline = HistoryStore::noDeadline);
+                ULONGLONG deadline = HistoryStore::noDeadline, PendingLine pending = {});
+    // Withdraws the pending line of a message that did not go, or keeps it (held) when another
+    // writer keeps the file past deadline.
+    void withdraw(PendingLine pending, ULONGLONG deadline = HistoryStore::noDeadline);
     // Writes the lines kept, oldest first; those that still cannot be written (by deadline)
     // stay.
     void flush(ULONGLONG deadline = HistoryStore::noDeadline);
 
-    // Empty when no line is kept; else, for the about display, how many and why.
+    // Empty when no line of a sent message is kept; else, for the about display, how many and
+    // why.
     std::wstring explanation() const;
 
   private:
     struct Kept {
         std::wstring folder;
         std::string account, line;
+        PendingLine pending;
+        bool withdrawal = false; // of pending: its message did not go
     };
 
     // Only one thread writes at a time (the transaction's worker, or the unloading); the lock

@@ -72,4 +72,25 @@ DWORD makeFolders(const std::wstring& path) {
     return parent == ERROR_SUCCESS ? make() : parent;
 }
 
+win::Handle openForWriting(const std::wstring& path, const std::wstring& folder, DWORD& error) {
+    auto open = [&] {
+        return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE handle = open();
+    // The folder is made when a file needs it (not looked for on every append).
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
+        DWORD made = makeFolders(folder);
+        if (made != ERROR_SUCCESS) {
+            error = made;
+            return {};
+        }
+        handle = open();
+    }
+    if (handle == INVALID_HANDLE_VALUE)
+        error = GetLastError();
+    return win::Handle(handle);
+}
+
 } // namespace telvora

@@ -1,6 +1,12 @@
 // Reading a history for a fetch: its newest lines, from the file's end backwards. Readers take
 // no lock, so they never wait for a writer: a line without its CR LF is taken as still being
 // written (or as a fragment) and left out.
+//
+// What a fetch hands out is text for a caller that reads it up to its first NUL: a NUL in a
+// line (only a damaged file holds one; the store writes none) is handed out as a blank, so
+// that it cannot hide the lines after it. A line longer than a fetch holds (also only a
+// damaged file's) shows its start, cut, and says so; the older lines follow it.
+#include "telvora/store/history_pending.h"
 #include "telvora/store/history_store.h"
 #include "telvora/store/line_feed_scan.h"
 #include "telvora/store/positioned_io.h"
@@ -12,6 +18,74 @@
 #include <vector>
 
 namespace telvora {
+namespace {
+
+// How much of a line longer than the cap is shown: its time, number and the start of its text.
+constexpr size_t damagedLineShown = 1024;
+
+// The fetched history as it grows, newest line first, CR LF between lines.
+class Fetched {
+  public:
+    Fetched(std::string& history, HANDLE file) : history_(history), file_(file) {}
+
+    // Adds a whole line (without its CR LF) that starts at position in the file; length is the
+    // line's length, line its bytes or, for a line longer than the cap, at least its first
+    // damagedLineShown and the byte after. False when it does not fit in what is left of the cap:
+    // it and every older line stay out, whole.
+    bool add(uint64_t position, std::string_view line, uint64_t length) {
+        std::string cut;
+        std::string_view ending;
+        if (length > HistoryStore::fetchCap) {
+            size_t end = std::min(line.size(), damagedLineShown);
+            auto continues = [&](size_t at) {
+                return at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80;
+            };
+            while (end > 0 && continues(end))
+                --end; // cut where a character starts
+            cut.assign(line.substr(0, end));
+            cut += "... [cut: a damaged line of " + std::to_string(length) + " bytes]";
+            line = cut;
+        } else if (line.ends_with(pendingMark) && !pendingLineHeld(file_, position)) {
+            line.remove_suffix(pendingMark.size());
+            ending = endedMark;
+        }
+        size_t separator = first_ ? 0 : 2;
+        if (history_.size() + separator + line.size() + ending.size() > HistoryStore::fetchCap)
+            return false;
+        size_t at = history_.size() + separator;
+        history_.append("\r\n", separator).append(line).append(ending);
+        std::replace(history_.begin() + static_cast<ptrdiff_t>(at), history_.end(), '\0', ' ');
+        first_ = false;
+        return true;
+    }
+
+  private:
+    std::string& history_;
+    HANDLE file_;
+    bool first_ = true;
+};
+
+// Where the line that ends at position begins: just after the last LF before it, or the file's
+// start. Reads backwards a buffer's size at a time (buffer: capacity bytes).
+bool lineStartBefore(HANDLE file, uint64_t position, char* buffer, size_t capacity,
+                     uint64_t& start) {
+    while (position > 0) {
+        uint64_t from = position > capacity ? position - capacity : 0;
+        size_t size = static_cast<size_t>(position - from);
+        if (!readAt(file, from, buffer, size))
+            return false;
+        for (size_t i = size; i > 0; --i)
+            if (buffer[i - 1] == '\n') {
+                start = from + i;
+                return true;
+            }
+        position = from;
+    }
+    start = 0;
+    return true;
+}
+
+} // namespace
 
 bool HistoryStore::read(std::string_view account, std::string& history) const {
     history.clear();
@@ -43,7 +117,7 @@ bool HistoryStore::read(std::string_view account, std::string& history) const {
     size_t allocated = 0;
     std::vector<size_t> starts;
     uint64_t end = static_cast<uint64_t>(fileSize.QuadPart);
-    bool first = true;
+    Fetched fetched(history, file.get());
     while (end > 0) {
         uint64_t begin = end > capacity ? end - capacity : 0;
         size_t size = static_cast<size_t>(end - begin);
@@ -61,9 +135,26 @@ bool HistoryStore::read(std::string_view account, std::string& history) const {
         if (begin > 0) {
             const char* lf = nextLineFeed(data, data + size);
             if (lf >= data + size - 1) {
-                if (capacity > fetchCap + 2)
-                    return true; // a line that could never fit: it and all before it stay out
-                capacity *= 2;
+                if (capacity <= fetchCap + 2) {
+                    capacity *= 2;
+                    continue;
+                }
+                // A line that could never fit, whole or unfinished: its start is further back.
+                // A whole one shows cut; then the older lines.
+                bool whole = data[size - 1] == '\n' && data[size - 2] == '\r';
+                uint64_t start = 0;
+                if (!lineStartBefore(file.get(), begin, chunk.get(), capacity, start))
+                    return false;
+                if (whole) {
+                    uint64_t length = end - 2 - start;
+                    std::string shown(damagedLineShown + 1, '\0'); // and the byte after
+
+                    if (!readAt(file.get(), start, shown.data(), shown.size()))
+                        return false;
+                    if (!fetched.add(start, shown, length))
+                        return true;
+                }
+                end = start;
                 continue;
             }
             from = static_cast<size_t>(lf - data) + 1;
@@ -85,13 +176,9 @@ bool HistoryStore::read(std::string_view account, std::string& history) const {
             if (lineEnd == lineBegin || data[lineEnd - 1] != '\r')
                 continue;
             --lineEnd;
-            // CR LF between lines: before every line but the newest.
-            size_t separator = first ? 0 : 2;
-            if (history.size() + separator + (lineEnd - lineBegin) > fetchCap)
-                return true; // the older lines stay out, whole
-            history.append("\r\n", separator);
-            first = false;
-            history.append(data + lineBegin, lineEnd - lineBegin);
+            std::string_view line(data + lineBegin, lineEnd - lineBegin);
+            if (!fetched.add(begin + lineBegin, line, line.size()))
+                return true;
         }
         end = begin + from;
     }

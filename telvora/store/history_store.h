@@ -47,7 +47,7 @@ class HistoryStore {
     const std::wstring& folder() const { return folder_; }
 
     // Adds lines (as made by historyLine) to the accounts' histories, all or none: when one
-    // cannot be written, every file is left as it was. error (when given) gets the reason, a
+    // cannot be written, every file is left as it was. Each goes in as storableLine makes it. error (when given) gets the reason, a
     // system error code. The wait for another writer ends after writerWaitMs, or earlier at
     // deadline (a GetTickCount64()), with ERROR_TIMEOUT.
     bool append(std::span<const HistoryEntry> entries, DWORD* error = nullptr,

@@ -86,7 +86,13 @@ class TransactionPollerTest : public ::testing::TestWithParam<Program> {
         raw = form.get();
         poller = std::make_unique<client::TransactionPoller>(
             *GetParam().table, form->window(), library, buffer,
-            [this](const std::wstring& message) { messages.push_back(message); });
+            [this](const std::wstring& message) { messages.push_back(message); }, noQuestion);
+    }
+
+    // For a poller that is never to ask.
+    static bool noQuestion(const std::wstring&) {
+        ADD_FAILURE() << "a question was asked";
+        return false;
     }
 
     // The fake library this program is linked with, bound by name.
@@ -126,8 +132,8 @@ TEST_P(TransactionPollerTest, AHistoryBufferThatCannotBeHadFailsTheFetch) {
 // transaction fails at once, and the commands stay usable.
 TEST_P(TransactionPollerTest, AnUnboundLibraryFailsATransactionAtOnce) {
     client::LibraryCalls unbound{client::EntryPoints{}};
-    client::TransactionPoller alone(*GetParam().table, form->window(), unbound, buffer,
-                                    [](const std::wstring&) {});
+    client::TransactionPoller alone(
+        *GetParam().table, form->window(), unbound, buffer, [](const std::wstring&) {}, noQuestion);
     for (telvora::RequestKind kind : {telvora::SendMessage, telvora::FetchHistory}) {
         form->status->setCaption(L"before");
         alone.start(kind);
@@ -145,13 +151,34 @@ TEST_P(TransactionPollerTest, ProxyFieldsThatCannotBeReadLockNothing) {
     window.proxyFields = []() -> client::ProxyFields {
         throw std::runtime_error("the proxy window cannot be made");
     };
-    client::TransactionPoller alone(*GetParam().table, window, library, buffer,
-                                    [](const std::wstring&) {});
+    client::TransactionPoller alone(
+        *GetParam().table, window, library, buffer, [](const std::wstring&) {}, noQuestion);
     for (telvora::RequestKind kind : {telvora::SendMessage, telvora::FetchHistory}) {
         EXPECT_THROW(alone.start(kind), std::runtime_error);
         EXPECT_TRUE(form->commandsEnabled());
         EXPECT_FALSE(form->sendPoll->enabled() || form->historyPoll->enabled());
     }
+    EXPECT_EQ(Fake_CallCount(), 0);
+}
+
+// Asking whether to send the fetched history may fail (a box the system refuses, memory):
+// the error goes on to the program's display, nothing is sent, and the commands are usable.
+TEST_P(TransactionPollerTest, AQuestionThatCannotBeAskedLeavesTheCommandsUsable) {
+    client::PerFetchHistoryBuffer history;
+    client::TransactionPoller alone(
+        *GetParam().table, form->window(), library, history, [](const std::wstring&) {},
+        [](const std::wstring&) -> bool { throw std::runtime_error("the box cannot be shown"); });
+    int32_t done = 0;
+    Fake_ScriptStatuses(&done, 1);
+    Fake_ScriptHistory(7, "history", 8);
+    alone.start(telvora::FetchHistory);
+    alone.pollHistory();
+    ASSERT_EQ(form->message->text(), L"history");
+    Fake_Reset();
+
+    EXPECT_THROW(alone.start(telvora::SendMessage), std::runtime_error);
+    EXPECT_TRUE(form->commandsEnabled());
+    EXPECT_FALSE(form->sendPoll->enabled() || form->historyPoll->enabled());
     EXPECT_EQ(Fake_CallCount(), 0);
 }
 

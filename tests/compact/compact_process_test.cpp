@@ -171,3 +171,67 @@ TEST(CompactProcess, SendsAMessageEndToEndWithTheLibrary) {
     EXPECT_EQ(run.process->waitForExit(), 0u);
     EXPECT_EQ(run.log().find("TELVORA_About"), std::string::npos);
 }
+
+// The road of the fault: Get History brings a short history with something private in it into
+// "SMS text", and Send is pressed. The program asks first, in its box with Yes and No, No the
+// default; No sends nothing and leaves the text and the buttons, Yes sends the history.
+TEST(CompactProcess, AsksBeforeItMailsTheFetchedHistory) {
+    const std::string history = "2026-03-02 09:12  to +40 712345678  the door code is 4711\r\n"
+                                "2026-03-01 18:40  to +40 712345678  PIN for the safe is 1234";
+    const std::wstring shown(history.begin(), history.end());
+    Started run(Library::Fake,
+                {{L"FAKE_TELVORA_STATUSES", L"0"}, {L"FAKE_TELVORA_HISTORY", shown}});
+    HWND main = run.mainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(run.process->waitForInputIdle());
+    HWND send = findChild(main, L"Button", L"Send");
+    HWND getHistory = findChild(main, L"Button", L"Get History");
+    HWND message = nullptr;
+    for (HWND child : children(main))
+        if (className(child) == L"Edit" && (GetWindowLongPtrW(child, GWL_STYLE) & ES_MULTILINE))
+            message = child;
+    ASSERT_TRUE(send && getHistory && message);
+
+    press(getHistory);
+    ASSERT_TRUE(waitUntil([&] {
+        return text(message) == shown && IsWindowEnabled(send) &&
+               findChild(main, L"Static", L"OK All done") != nullptr;
+    }));
+    const std::string fetched = run.log();
+
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        press(send);
+        HWND box = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (box = run.process->messageBox()) != nullptr; }))
+            << "no question";
+        MessageBoxContent asked = readMessageBox(box);
+        EXPECT_EQ(asked.caption, L"smsdesk-compact");
+        EXPECT_EQ(asked.text, L"\"SMS text\" holds your history, as Get History fetched it."
+                              L"\n\nSend it to +40 712345678 anyway?");
+        EXPECT_EQ(asked.buttons.size(), 2u);
+        EXPECT_STREQ(iconName(asked.icon), iconName(Icon::Warning));
+        // The button drawn as the default (Wine's box answers DM_GETDEFID with IDOK).
+        EXPECT_EQ(GetWindowLongW(GetDlgItem(box, IDNO), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+        EXPECT_FALSE(IsWindowEnabled(main)) << "the box is not modal";
+
+        press(GetDlgItem(box, answer));
+        ASSERT_TRUE(waitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+        ASSERT_TRUE(roundTrip(main));
+        EXPECT_TRUE(run.process->running());
+        if (answer == IDNO) {
+            EXPECT_EQ(run.log(), fetched) << "No called the library";
+            EXPECT_TRUE(IsWindowEnabled(send) && IsWindowEnabled(getHistory));
+        } else {
+            std::string sent = "TELVORA_SetProxy|||\nTELVORA_Send|" + hex("+40 712345678") + "|" +
+                               hex("kolopina") + "|" + hex("+40 712345678") + "|" + hex(history) +
+                               "|0|";
+            ASSERT_TRUE(waitUntil([&] { return run.log().find(sent) != std::string::npos; }))
+                << run.log();
+            EXPECT_EQ(run.log().find(sent), fetched.size()) << "called before the send";
+        }
+        EXPECT_EQ(text(message), shown) << "the text changed";
+    }
+    close(main);
+    EXPECT_EQ(run.process->waitForExit(), 0u);
+}

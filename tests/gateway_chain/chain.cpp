@@ -117,6 +117,24 @@ void PrintTo(const Delivered& message, std::ostream* out) {
     *out << "from " << message.from << " to " << message.to << ": " << utf8(message.text);
 }
 
+namespace {
+
+// "NAME=PORT NAME=PORT ...", as with-gateway.sh lists its further TLS servers.
+std::map<std::string, uint16_t> portsOf(const std::string& list) {
+    std::map<std::string, uint16_t> ports;
+    std::istringstream entries(list);
+    std::string entry;
+    while (entries >> entry) {
+        size_t equals = entry.rfind('=');
+        if (equals != std::string::npos)
+            ports[entry.substr(0, equals)] =
+                static_cast<uint16_t>(std::stoi(entry.substr(equals + 1)));
+    }
+    return ports;
+}
+
+} // namespace
+
 const Services& Services::get() {
     static const Services services{environment("GATEWAY_SENDSMS_URL"),
                                    environment("GATEWAY_DOWN_URL"),
@@ -138,7 +156,9 @@ const Services& Services::get() {
                                    environment("GATEWAY_HTTPS_FORGED_SELF_URL"),
                                    environment("GATEWAY_HTTPS_OWN_CHAIN_URL"),
                                    environment("GATEWAY_CA_BUNDLE_PEM"),
-                                   environment("GATEWAY_OWN_BUNDLE_PEM")};
+                                   environment("GATEWAY_OWN_BUNDLE_PEM"),
+                                   environment("GATEWAY_CERTS"),
+                                   portsOf(environment("GATEWAY_TLS_PORTS"))};
     return services;
 }
 

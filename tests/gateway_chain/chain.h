@@ -40,6 +40,12 @@ struct Services {
     // its own. Two bundles: another CA and the test CA; that chain's intermediate and root.
     std::string httpsForgedRootUrl, httpsForgedSelfUrl, httpsOwnChainUrl;
     std::string caBundlePem, ownBundlePem;
+    // The folder of every certificate that with-gateway.sh made ("own-intermediate.pem"...).
+    std::string certs;
+    // Further servers on loopback, each known by the certificate file that it shows: the host
+    // name check's, of the test CA with the names of its table ("name-dns-localhost", and
+    // "name-ip-::1@::1" on ::1), and chains of their own ("forged-intermediate-chain"...).
+    std::map<std::string, uint16_t> tlsPorts;
 
     static const Services& get();
     bool ready() const { return !sendsmsUrl.empty() && !proxy.empty() && !httpsUrl.empty(); }

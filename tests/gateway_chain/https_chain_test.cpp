@@ -137,10 +137,13 @@ std::vector<int> bytesPassedOn(const std::string& stunnelLog) {
 
 class HttpsChain : public ChainTest {};
 
-enum class Route { Direct, Proxy, ProxyWrongPassword };
+// Directly; through tinyproxy (with its password, or a wrong one); through a proxy of the
+// test's own that tunnels any host name to the gateway.
+enum class Route { Direct, Proxy, ProxyWrongPassword, Tunnel };
 // The ca line: none, the test CA (PEM, or DER beside the library), a file that is not there,
-// a bundle of another CA and the test CA, a bundle of the own chain's intermediate and root.
-enum class Ca { None, Pem, DerBesideTheLibrary, Missing, Bundle, OwnBundle };
+// a bundle of another CA and the test CA, a bundle of the own chain's intermediate and root,
+// one of with-gateway.sh's certificates (caFile).
+enum class Ca { None, Pem, DerBesideTheLibrary, Missing, Bundle, OwnBundle, File };
 // How far the send gets: delivered; refused by the library after the TLS handshake, before
 // any byte of the request; or never at the gateway at all.
 enum class Reach { Delivered, RefusedAtTheCertificate, NeverAtTheGateway };
@@ -151,8 +154,15 @@ struct Case {
     Ca ca;
     Route route;
     Reach reach;
-    const wchar_t* aboutSays; // for a failed send: the reason the about display gives
+    const wchar_t* aboutSays;     // for a failed send: the reason the about display gives
+    const char* caFile = nullptr; // Ca::File: the file in with-gateway.sh's certificates
 };
+
+// The port in an address ("https://host:PORT/...").
+uint16_t portOf(const std::string& url) {
+    size_t hostEnd = url.find('/', 8);
+    return static_cast<uint16_t>(std::stoi(url.substr(url.rfind(':', hostEnd) + 1)));
+}
 
 const wchar_t notTheCa[] =
     L"the gateway's certificate is not signed by the CA that TELVORA.ini names";
@@ -167,21 +177,23 @@ void sendAndCheck(const Case& c) {
                          : c.ca == Ca::Missing             ? "ca = missing-ca.pem\r\n"
                          : c.ca == Ca::Bundle              ? caLineFor(s.caBundlePem)
                          : c.ca == Ca::OwnBundle           ? caLineFor(s.ownBundlePem)
+                         : c.ca == Ca::File                ? caLineFor(s.certs + "/" + c.caFile)
                                                            : "";
     Sender sender(iniFor(c.url, caLine));
     ASSERT_TRUE(sender.ok());
     if (c.ca == Ca::DerBesideTheLibrary)
         std::filesystem::copy_file(windowsPath(s.caDer), sender.folder().path() / L"ca.der");
-    Peer relay(relayTo(s.proxyPort()));
+    const bool tunnel = c.route == Route::Tunnel;
+    Peer relay(tunnel ? tunnelTo(portOf(c.url)) : relayTo(s.proxyPort()));
     std::string proxy = c.route == Route::Direct ? "" : "127.0.0.1:" + std::to_string(relay.port());
+    const bool authorized = c.route == Route::Proxy || c.route == Route::ProxyWrongPassword;
     std::string password =
         c.route == Route::ProxyWrongPassword ? "not-" + s.proxyPassword : s.proxyPassword;
     size_t before = received().size();
     Logs logs;
 
-    Outcome outcome =
-        sender.send(proxy, c.route == Route::Direct ? "" : s.proxyUser,
-                    c.route == Route::Direct ? "" : password, s.accountPin, L"über https");
+    Outcome outcome = sender.send(proxy, authorized ? s.proxyUser : "", authorized ? password : "",
+                                  s.accountPin, L"über https");
     const bool delivered = c.reach == Reach::Delivered;
     ASSERT_FALSE(outcome.statuses.empty());
     EXPECT_EQ(outcome.statuses.back(), delivered ? 0 : -1);
@@ -227,8 +239,10 @@ void sendAndCheck(const Case& c) {
         std::string head = headOf(capture);
         std::string target = c.url.substr(8, c.url.find('/', 8) - 8);
         EXPECT_TRUE(head.starts_with("CONNECT " + target + " HTTP/1.1\r\n")) << head;
-        EXPECT_EQ(headerNames(head), (std::set<std::string>{"Host", "Proxy-Authorization"}))
-            << head;
+        const std::set<std::string> names =
+            tunnel ? std::set<std::string>{"Host"}
+                   : std::set<std::string>{"Host", "Proxy-Authorization"};
+        EXPECT_EQ(headerNames(head), names) << head;
     }
 
     auto arrived = receivedSince(before);
@@ -243,6 +257,8 @@ void sendAndCheck(const Case& c) {
 TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
     const Services& s = Services::get();
     const std::wstring otherName = L"the gateway's certificate is for another name than localhost";
+    const std::string clientOnlyUrl =
+        "https://localhost:" + std::to_string(s.tlsPorts.at("client-only")) + "/cgi-bin/sendsms";
     const Case cases[] = {
         {"direct, the CA as PEM", s.httpsUrl, Ca::Pem, Route::Direct, Reach::Delivered, nullptr},
         {"through the proxy, the CA as DER beside the library", s.httpsUrl, Ca::DerBesideTheLibrary,
@@ -258,6 +274,8 @@ TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
          Reach::RefusedAtTheCertificate, L"the gateway's certificate has expired"},
         {"a certificate from another CA", s.httpsUntrustedUrl, Ca::Pem, Route::Direct,
          Reach::RefusedAtTheCertificate, notTheCa},
+        {"a certificate meant for a client only", clientOnlyUrl, Ca::Pem, Route::Direct,
+         Reach::RefusedAtTheCertificate, L"the gateway's certificate is not meant for a server"},
         // Refused by the system's TLS in the handshake (Windows) or by the library's own check
         // (Wine's TLS leaves the check to its caller), each in its own words.
         {"no ca line: the system's roots do not hold the test CA", s.httpsUrl, Ca::None,
@@ -270,10 +288,15 @@ TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
         sendAndCheck(c);
 }
 
-// The CA that TELVORA.ini names is trusted as that very certificate, and each certificate of a
-// bundle is: a forgery with its name and serial number on another key is not.
+// A certificate that TELVORA.ini names is trusted as that very certificate, and each
+// certificate of a bundle is, wherever it stands in the chain that the server sends (a root,
+// an intermediate, the server's own certificate), with every certificate below it checked: a
+// forgery with its name and serial number on another key is not.
 TEST_F(HttpsChain, TrustsTheNamedCaItselfNotItsNameAndSerial) {
     const Services& s = Services::get();
+    auto urlOf = [&](const char* file) {
+        return "https://localhost:" + std::to_string(s.tlsPorts.at(file)) + "/cgi-bin/sendsms";
+    };
     const Case cases[] = {
         // The test CA's name and serial number are public; its key is not.
         {"a forged CA: the test CA's name and serial on another key, sent as the root",
@@ -291,9 +314,97 @@ TEST_F(HttpsChain, TrustsTheNamedCaItselfNotItsNameAndSerial) {
          Route::Direct, Reach::Delivered, nullptr},
         {"a bundle of another CA and the test CA, for a forged CA", s.httpsForgedRootUrl,
          Ca::Bundle, Route::Direct, Reach::RefusedAtTheCertificate, notTheCa},
+        // Any certificate of the chain may be the one named (curl --cacert accepts these too).
+        {"the own chain's intermediate named", s.httpsOwnChainUrl, Ca::File, Route::Direct,
+         Reach::Delivered, nullptr, "own-intermediate.pem"},
+        {"the own chain's intermediate named, through the proxy", s.httpsOwnChainUrl, Ca::File,
+         Route::Proxy, Reach::Delivered, nullptr, "own-intermediate.pem"},
+        {"the own chain's server certificate named", s.httpsOwnChainUrl, Ca::File, Route::Direct,
+         Reach::Delivered, nullptr, "own-leaf.pem"},
+        {"the server's only certificate named", s.httpsUrl, Ca::File, Route::Direct,
+         Reach::Delivered, nullptr, "localhost.pem"},
+        // Below the named certificate, everything is checked; beside it, nothing is trusted.
+        {"the intermediate named, a forgery of it sent (name, serial, key id; another key)",
+         urlOf("forged-intermediate-chain"), Ca::File, Route::Direct,
+         Reach::RefusedAtTheCertificate, notTheCa, "own-intermediate.pem"},
+        {"the intermediate named, a certificate that names it as issuer but is not signed by it",
+         urlOf("not-signed-leaf-chain"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
+         L"a signature in the gateway's certificate chain is not valid", "own-intermediate.pem"},
+        {"a server certificate named, a certificate that it issued (it is no CA)",
+         urlOf("issued-by-leaf-chain"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
+         L"the gateway's certificate chain is not valid", "localhost.pem"},
+        {"a server certificate named, another one of the same CA for the same name",
+         urlOf("name-dns-localhost"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
+         notTheCa, "localhost.pem"},
+        {"the intermediate named, a certificate below it meant for a client only",
+         urlOf("own-client-chain"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
+         L"the gateway's certificate is not meant for a server", "own-intermediate.pem"},
+        {"a server certificate named, for another name than the address's", s.httpsOtherNameUrl,
+         Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
+         L"the gateway's certificate is for another name than localhost", "other-name.pem"},
     };
     for (const Case& c : cases)
         sendAndCheck(c);
+}
+
+// The host name check, against servers that show certificates of the test CA for the names of
+// with-gateway.sh's table, reached as 127.0.0.1, localhost, ::1, and as names that resolve
+// nowhere through a proxy that tunnels them to the server. Beside each case, what
+// `curl --cacert` (7.88, OpenSSL) does with the same server: it accepts or refuses (exit 60).
+TEST_F(HttpsChain, ChecksTheHostNameOfTheAddress) {
+    const Services& s = Services::get();
+    struct Row {
+        const char* certificate; // its names: with-gateway.sh's name_certs
+        const char* host;
+        bool delivered;
+        const char* curl;
+    };
+    const Row rows[] = {
+        // An address: only an IP address entry of the same bytes.
+        {"ip-127.0.0.1", "127.0.0.1", true, "accepts"},
+        {"ip-127.0.0.1-cn-localhost", "127.0.0.1", true, "accepts"},
+        {"ip-127.0.0.2", "127.0.0.1", false, "refuses"},
+        {"dns-localhost", "127.0.0.1", false, "refuses"},
+        {"dns-127.0.0.1", "127.0.0.1", false, "refuses"},
+        {"cn-127.0.0.1", "127.0.0.1", false, "accepts: it compares the common name as text"},
+        {"cn-localhost", "127.0.0.1", false, "refuses"},
+        {"dns-wildcard-0.0.1", "127.0.0.1", false, "refuses"},
+        {"cn-wildcard-0.0.1", "127.0.0.1", false, "refuses"},
+        {"dns-wildcard-1", "127.0.0.1", false, "refuses"},
+        {"dns-127.0.0.wildcard", "127.0.0.1", false, "refuses"},
+        {"ip-::1", "127.0.0.1", false, "refuses"},
+        {"ip-::1", "[::1]", true, "accepts"},
+        {"ip-127.0.0.1", "[::1]", false, "refuses"},
+        // A name: a DNS entry; the common name only when there is no DNS or IP address entry.
+        {"dns-localhost", "localhost", true, "accepts"},
+        {"dns-localhost-upper-case", "localhost", true, "accepts"},
+        {"cn-localhost", "localhost", true, "accepts"},
+        {"email-cn-localhost", "localhost", true, "accepts"},
+        {"ip-127.0.0.1", "localhost", false, "refuses"},
+        {"ip-127.0.0.1-cn-localhost", "localhost", false, "refuses"},
+        {"cn-127.0.0.1", "localhost", false, "refuses"},
+        {"dns-wildcard-0.0.1", "localhost", false, "refuses"},
+        // A wildcard: the whole first label, one label for it.
+        {"dns-wildcard-example.test", "a.example.test", true, "accepts"},
+        {"dns-wildcard-example.test", "a.b.example.test", false, "refuses"},
+        {"dns-wildcard-example.test", "example.test", false, "refuses"},
+        {"dns-partial-wildcard", "foo.example.test", false, "refuses"},
+    };
+    for (const Row& row : rows) {
+        const std::string host = row.host;
+        const bool v6 = host == "[::1]";
+        const bool resolves = v6 || host == "127.0.0.1" || host == "localhost";
+        const uint16_t port =
+            s.tlsPorts.at("name-" + std::string(row.certificate) + (v6 ? "@::1" : ""));
+        const std::string what =
+            std::string(row.certificate) + " at " + host + " (curl " + row.curl + ")";
+        const std::wstring otherName =
+            L"the gateway's certificate is for another name than " + widened(v6 ? "::1" : host);
+        sendAndCheck(
+            {what.c_str(), "https://" + host + ":" + std::to_string(port) + "/cgi-bin/sendsms",
+             Ca::Pem, resolves ? Route::Direct : Route::Tunnel,
+             row.delivered ? Reach::Delivered : Reach::RefusedAtTheCertificate, otherName.c_str()});
+    }
 }
 
 // One password, one credential: the proxy receives the user name and password as the same
@@ -418,19 +529,14 @@ TEST_F(HttpsChain, NoGatewayHoldsASendPastItsTime) {
         // Each gateway read the request before it failed: it may have taken it.
         EXPECT_NE(about.find(L"(the SMS may have gone)"), std::wstring::npos) << utf8(about);
     }
-    // Each send's line says so: the same account's history, a line from each library.
-    auto files = home.files();
-    ASSERT_EQ(files.size(), 1u);
-    const std::string& history = files[0].second;
-    size_t lines = 0;
-    for (size_t at = 0; (at = history.find("\r\n", at)) != std::string::npos; at += 2)
-        ++lines;
-    EXPECT_EQ(lines, std::size(hostiles)) << history;
-    size_t inDoubt = 0;
-    const std::string note = ", to +40700000004, hostile  [no answer]  [the SMS may have gone]\r\n";
-    for (size_t at = 0; (at = history.find(note, at)) != std::string::npos; at += note.size())
-        ++inDoubt;
-    EXPECT_EQ(inDoubt, std::size(hostiles)) << history;
+    // Each send's line says so: the same account's history, a line from each library (the
+    // lines marked as being sent stay in the file, hidden).
+    std::vector<std::string> lines = home.shownLines();
+    EXPECT_EQ(lines.size(), std::size(hostiles));
+    for (const std::string& line : lines)
+        EXPECT_TRUE(
+            line.ends_with(", to +40700000004, hostile  [no answer]  [the SMS may have gone]"))
+            << line;
 }
 
 // A gateway that takes the TCP connection and never answers the TLS hello, reached directly

@@ -155,7 +155,8 @@ TEST_F(LibraryChain, SendsThroughTheProxyToTheGatewayOrFails) {
                     << lines[0];
             } else {
                 EXPECT_TRUE(arrived.empty()) << utf8(arrived[0].text);
-                EXPECT_TRUE(home.files().empty()) << "a failed send went into the history";
+                EXPECT_EQ(home.shownLines(), std::vector<std::string>{})
+                    << "a failed send went into the history";
             }
         }
         for (auto& [name, text] : logs.written()) {

@@ -3,6 +3,7 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace chain {
@@ -136,6 +137,51 @@ bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string&
     return sendAll(client, answerOf(statusLine, body, moreHeaders));
 }
 
+namespace {
+
+SOCKET connectToLoopback(uint16_t port) {
+    SOCKET server = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (server != INVALID_SOCKET &&
+        connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        closesocket(server);
+        return INVALID_SOCKET;
+    }
+    return server;
+}
+
+// Carries bytes both ways until either side closes, recording what the client sends.
+void carry(SOCKET client, SOCKET server, Peer& peer) {
+    char buffer[16384];
+    while (!peer.stopping()) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(client, &readable);
+        FD_SET(server, &readable);
+        timeval wait{0, 200 * 1000};
+        if (select(0, &readable, nullptr, nullptr, &wait) < 0)
+            break;
+        if (FD_ISSET(client, &readable)) {
+            int got = recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            peer.record(buffer, static_cast<size_t>(got));
+            if (!sendAll(server, std::string(buffer, static_cast<size_t>(got))))
+                break;
+        }
+        if (FD_ISSET(server, &readable)) {
+            int got = recv(server, buffer, sizeof buffer, 0);
+            if (got <= 0 || !sendAll(client, std::string(buffer, static_cast<size_t>(got))))
+                break;
+        }
+    }
+}
+
+} // namespace
+
 Peer::Behaviour relayTo(uint16_t target) {
     return relayToEach({target});
 }
@@ -144,40 +190,25 @@ Peer::Behaviour relayToEach(std::vector<uint16_t> targets) {
     auto connections = std::make_shared<std::atomic<size_t>>(0);
     return [targets, connections](SOCKET client, Peer& peer) {
         uint16_t target = targets[std::min((*connections)++, targets.size() - 1)];
-        SOCKET server = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(target);
-        if (server == INVALID_SOCKET ||
-            connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            if (server != INVALID_SOCKET)
-                closesocket(server);
+        SOCKET server = connectToLoopback(target);
+        if (server == INVALID_SOCKET)
+            return;
+        carry(client, server, peer);
+        closesocket(server);
+    };
+}
+
+Peer::Behaviour tunnelTo(uint16_t target) {
+    return [target](SOCKET client, Peer& peer) {
+        if (!readRequest(client, peer)) // the CONNECT, whatever host it names
+            return;
+        SOCKET server = connectToLoopback(target);
+        if (server == INVALID_SOCKET) {
+            sendAll(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
             return;
         }
-        char buffer[16384];
-        while (!peer.stopping()) {
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(client, &readable);
-            FD_SET(server, &readable);
-            timeval wait{0, 200 * 1000};
-            if (select(0, &readable, nullptr, nullptr, &wait) < 0)
-                break;
-            if (FD_ISSET(client, &readable)) {
-                int got = recv(client, buffer, sizeof buffer, 0);
-                if (got <= 0)
-                    break;
-                peer.record(buffer, static_cast<size_t>(got));
-                if (!sendAll(server, std::string(buffer, static_cast<size_t>(got))))
-                    break;
-            }
-            if (FD_ISSET(server, &readable)) {
-                int got = recv(server, buffer, sizeof buffer, 0);
-                if (got <= 0 || !sendAll(client, std::string(buffer, static_cast<size_t>(got))))
-                    break;
-            }
-        }
+        if (sendAll(client, "HTTP/1.1 200 Connection established\r\n\r\n"))
+            carry(client, server, peer);
         closesocket(server);
     };
 }

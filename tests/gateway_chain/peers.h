@@ -1,5 +1,6 @@
 // Peers on loopback that the tests start inside their own process: hostile HTTP servers that
-// answer too slowly, endlessly or in pieces, and a relay that records what a proxy receives.
+// answer too slowly, endlessly or in pieces, a relay that records what a proxy receives, and a
+// proxy that tunnels any name to one port.
 #pragma once
 
 #include <winsock2.h>
@@ -64,6 +65,10 @@ bool sendAnswer(SOCKET client, const std::string& statusLine, const std::string&
 // A relay to 127.0.0.1:target that records every byte its clients send: what the proxy
 // behind it receives.
 Peer::Behaviour relayTo(uint16_t target);
+// A proxy that answers every CONNECT by opening a tunnel to 127.0.0.1:target, whatever host
+// it names: names that resolve nowhere reach the gateway. It records the CONNECT and what
+// goes through the tunnel from the client.
+Peer::Behaviour tunnelTo(uint16_t target);
 // The same to one target a connection: the first connection to the first, the second to the
 // second, and so on; those after the last target's to the last.
 Peer::Behaviour relayToEach(std::vector<uint16_t> targets);

@@ -2,12 +2,17 @@
 // sending through the real chain: smsdesk through the proxy, smsdesk-compact directly (its
 // proxy window only exists once opened). What the user types goes in through the windows;
 // what comes out is the status line and what the fake SMSC received.
+#include <winsock2.h>
+
 #include "tests/driver/driver.h"
 #include "tests/gateway_chain/chain.h"
+
+#include "tests/gateway_chain/peers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -65,6 +70,7 @@ std::vector<HWND> editsOf(HWND window) {
 // text.
 struct Running {
     Scratch scratch;
+    std::wstring exe;
     std::unique_ptr<Process> process;
     HWND main = nullptr;
     std::vector<HWND> edits;
@@ -72,17 +78,22 @@ struct Running {
     Running(const Program& program, const std::wstring& label, const std::string& url,
             const std::function<void(Scratch&)>& prepare = {})
         : scratch(L"ProgramChain-" + label + L"-" + widened(program.name)) {
-        std::wstring exe = scratch.copy(program.path);
+        exe = scratch.copy(program.path);
         scratch.copy(TELVORA_PATH, L"TELVORA.dll");
         if (!url.empty())
             std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")), std::ios::binary)
                 << "[gateway]\r\nurl=" << url << "\r\n";
         if (prepare)
             prepare(scratch);
+        start(program);
+    }
+    // Starts the program (again, once it has ended) in its folder.
+    void start(const Program& program) {
         process = std::make_unique<Process>(exe, scratch.path(), L"",
                                             Environment{{L"TELVORA_HOME", scratch.file(L"store")}});
         main = process->waitForWindow(
             [&](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, program.caption); });
+        edits.clear();
         if (main && process->waitForInputIdle())
             edits = editsOf(main);
     }
@@ -373,6 +384,87 @@ TEST_F(ProgramChain, AHistoryOfEarlierVersionsAndThisOneShowsRight) {
         ASSERT_TRUE(
             waitUntil([&] { return IsWindowEnabled(findChild(main, L"Button", L"Send")); }));
         close(main);
+        EXPECT_EQ(run.process->waitForExit(), 0u);
+    }
+}
+
+// Get History as the user presses it: the message field's text once it shows a history, with
+// Send usable again; empty at the deadline.
+std::wstring historyShown(const Running& run) {
+    if (!setText(run.edits[3], L""))
+        return L"";
+    press(findChild(run.main, L"Button", L"Get History"));
+    std::wstring history;
+    waitUntil(
+        [&] {
+            history = text(run.edits[3]);
+            return !history.empty() && IsWindowEnabled(findChild(run.main, L"Button", L"Send"));
+        },
+        40000);
+    return history;
+}
+
+// A send cut off by the program's end: smsdesk sends a text of three SMS to a gateway that
+// answers each after 2 s, and once the gateway has taken the first and got the second, the
+// window is closed (as the user closes it) or the process is killed (as Task Manager or kill -9
+// end it). Started again, Get History shows the message with its outcome unknown; a send that
+// runs to its end shows as it always did, above it.
+TEST_F(ProgramChain, ASendCutOffByTheProgramsEndShowsWithItsOutcomeUnknown) {
+    std::atomic<int> requests{0};
+    Peer gateway([&](SOCKET client, Peer& peer) {
+        while (readRequest(client, peer)) {
+            ++requests;
+            for (ULONGLONG at = GetTickCount64() + 2000; GetTickCount64() < at;)
+                if (peer.stopping() || closedWithin(client, peer, 50))
+                    return;
+            if (!sendAnswer(client, "HTTP/1.1 202 Accepted", "0: Accepted for delivery"))
+                return;
+        }
+    });
+    ASSERT_NE(gateway.port(), 0);
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(gateway.port()) + "/cgi-bin/sendsms";
+    std::wstring message; // 160 UCS-2 characters: three SMS
+    for (int i = 0; i < 16; ++i)
+        message += L"\u0436\u0437\u0438\u0439 abcde";
+    const std::wstring cutOff = L", to +40700000003, " + message +
+                                L"  [outcome unknown: the program ended during the send]";
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "closed");
+        requests = 0;
+        Running run(smsdesk, killed ? L"killed" : L"closed", url);
+        ASSERT_TRUE(run.ready());
+        ASSERT_TRUE(run.typeAccount());
+        ASSERT_TRUE(setText(run.edits[2], L"+40 700 000 003"));
+        ASSERT_TRUE(setText(run.edits[3], message));
+        ASSERT_TRUE(pressSend(run.main));
+        ASSERT_TRUE(waitUntil([&] { return requests.load() >= 2; }, 30000));
+        if (killed)
+            run.process->kill();
+        else
+            close(run.main);
+        ASSERT_TRUE(run.process->waitForExit());
+
+        run.start(smsdesk);
+        ASSERT_TRUE(run.ready());
+        ASSERT_TRUE(run.typeAccount());
+        std::wstring history = historyShown(run);
+        EXPECT_TRUE(history.ends_with(cutOff) && history.find(L"\r\n") == std::wstring::npos)
+            << utf8(history);
+
+        if (!killed) {
+            ASSERT_TRUE(setText(run.edits[2], L"+40 700 000 003"));
+            ASSERT_TRUE(setText(run.edits[3], message));
+            ASSERT_TRUE(pressSend(run.main));
+            EXPECT_EQ(finalStatus(run.main, smsdesk), smsdesk.success);
+            history = historyShown(run);
+            EXPECT_TRUE(history.find(L", to +40700000003, " + message +
+                                     L"  [0: Accepted for delivery]  [3 SMS]\r\n") !=
+                            std::wstring::npos &&
+                        history.ends_with(cutOff))
+                << utf8(history);
+        }
+        close(run.main);
         EXPECT_EQ(run.process->waitForExit(), 0u);
     }
 }

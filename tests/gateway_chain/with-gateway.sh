@@ -20,6 +20,12 @@
 #   GATEWAY_HTTPS_OWN_CHAIN_URL       certificate, intermediate and root of a CA of its own
 #   GATEWAY_CA_BUNDLE_PEM another CA's certificate, then the test CA's, in one PEM file
 #   GATEWAY_OWN_BUNDLE_PEM            the own chain's intermediate and root in one PEM file
+#   GATEWAY_CERTS         the folder of all these certificates (own-intermediate.pem...)
+#   GATEWAY_TLS_PORTS     further TLS fronts of smsbox, "FILE=PORT ...", each showing the
+#                         certificate file FILE.pem of GATEWAY_CERTS: the host name check's
+#                         (name-*, on 127.0.0.1; name-*@::1 on ::1) and chains of their own
+#                         (forged-intermediate-chain, not-signed-leaf-chain,
+#                         issued-by-leaf-chain, client-only, own-client-chain)
 #   GATEWAY_PROXY         tinyproxy, "localhost:PORT"; user GATEWAY_PROXY_USER, password
 #                         GATEWAY_PROXY_PASSWORD
 #   GATEWAY_PEER_PORT     a port where the command may run a gateway of its own (plain HTTP)
@@ -48,6 +54,7 @@ cleanup() {
         kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
+    release_ports
     [ "${GATEWAY_KEEP:-0}" = 1 ] && echo "gateway files kept in $scratch" >&2 || rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -61,19 +68,45 @@ fail() {
     exit 1
 }
 
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+listening() { (exec 3<>"/dev/tcp/${2:-127.0.0.1}/$1") 2>/dev/null; } # PORT [ADDRESS]
 
-# Distinct loopback ports that nothing listens on now.
-taken=" "
-free_port() {
+# The services' ports. Below the range that the system hands to outgoing connections (any
+# connection to anywhere may take a port of that range between our check and the service's
+# bind), and each one claimed, under a lock, in a folder that every run on this machine shares:
+# runs side by side (ctest -j, another checkout) never pick the same port. A claim whose run
+# has ended (killed, so no clean-up) is taken over.
+read -r ephemeral_low _ </proc/sys/net/ipv4/ip_local_port_range
+port_low=10000 port_high=$((ephemeral_low - 1))
+claims=${TMPDIR:-/tmp}/smsdesk-port-claims
+ours=()
+claim_ports() { # VARIABLE...
+    local name port owner lock tries
+    (( port_high - port_low >= 1000 )) ||
+        fail "outgoing connections take ports from $ephemeral_low up: no room below for ours"
+    mkdir -p "$claims" && chmod 1777 "$claims" 2>/dev/null
+    exec {lock}>>"$claims/lock" && flock "$lock" || fail "cannot lock $claims"
+    for name; do
+        for tries in $(seq 1000) none; do
+            [ "$tries" = none ] && fail "no free port in $port_low-$port_high"
+            port=$((port_low + RANDOM % (port_high - port_low + 1)))
+            if [ -e "$claims/$port" ]; then
+                owner=$(cat "$claims/$port" 2>/dev/null)
+                [ -n "$owner" ] && [ -d "/proc/$owner" ] && continue
+                rm -f "$claims/$port" 2>/dev/null || continue
+            fi
+            listening "$port" || listening "$port" ::1 && continue
+            echo $$ >"$claims/$port" || continue
+            ours+=("$port")
+            printf -v "$name" %s "$port"
+            break
+        done
+    done
+    exec {lock}>&-
+}
+release_ports() {
     local port
-    while :; do
-        port=$((20000 + RANDOM % 40000))
-        [[ $taken == *" $port "* ]] && continue
-        listening "$port" && continue
-        taken+="$port "
-        echo "$port"
-        return
+    for port in "${ours[@]}"; do
+        [ "$(cat "$claims/$port" 2>/dev/null)" = $$ ] && rm -f "$claims/$port"
     done
 }
 
@@ -83,10 +116,10 @@ start() {
     pids+=($!)
 }
 
-wait_for_port() {
-    local port=$1 pid=$2 what=$3
+wait_for_port() { # PORT PID WHAT [ADDRESS]
+    local port=$1 pid=$2 what=$3 address=${4:-127.0.0.1}
     for _ in $(seq 200); do
-        listening "$port" && return 0
+        listening "$port" "$address" && return 0
         kill -0 "$pid" 2>/dev/null || fail "$what ended before it listened on $port"
         sleep 0.05
     done
@@ -94,23 +127,44 @@ wait_for_port() {
 }
 
 mkdir -p "$scratch/logs"
-admin_port=$(free_port)
-smsbox_port=$(free_port)
-smsc_port=$(free_port)
-sendsms_port=$(free_port)
-proxy_port=$(free_port)
-down_port=$(free_port)
-hung_port=$(free_port)
-tls_port=$(free_port)
-tls_other_name_port=$(free_port)
-tls_expired_port=$(free_port)
-tls_untrusted_port=$(free_port)
-tls_forged_root_port=$(free_port)
-tls_forged_self_port=$(free_port)
-tls_own_chain_port=$(free_port)
-peer_port=$(free_port)
-tls_peer_port=$(free_port)
-tls_peer_untrusted_port=$(free_port)
+claim_ports admin_port smsbox_port smsc_port sendsms_port proxy_port down_port hung_port \
+    tls_port tls_other_name_port tls_expired_port tls_untrusted_port tls_forged_root_port \
+    tls_forged_self_port tls_own_chain_port peer_port tls_peer_port tls_peer_untrusted_port
+
+# Certificates of the test CA for the host name check: NAME|CN|SAN (no SAN: no subjectAltName
+# at all). Each is served on 127.0.0.1 (the tests reach it as 127.0.0.1, as localhost, and
+# through a tunnel as any name); the ones named in v6_names on ::1 as well.
+name_certs=(
+    "dns-localhost|smsdesk name test|DNS:localhost"
+    "dns-localhost-upper-case|smsdesk name test|DNS:LOCALHOST"
+    "ip-127.0.0.1|smsdesk name test|IP:127.0.0.1"
+    "ip-127.0.0.2|smsdesk name test|IP:127.0.0.2"
+    "dns-127.0.0.1|smsdesk name test|DNS:127.0.0.1"
+    "cn-127.0.0.1|127.0.0.1|"
+    "cn-localhost|localhost|"
+    "dns-wildcard-0.0.1|smsdesk name test|DNS:*.0.0.1"
+    "cn-wildcard-0.0.1|*.0.0.1|"
+    "dns-wildcard-1|smsdesk name test|DNS:*.1"
+    "dns-127.0.0.wildcard|smsdesk name test|DNS:127.0.0.*"
+    "ip-127.0.0.1-cn-localhost|localhost|IP:127.0.0.1"
+    "email-cn-localhost|localhost|email:gateway@example.test"
+    "dns-wildcard-example.test|smsdesk name test|DNS:*.example.test"
+    "dns-partial-wildcard|smsdesk name test|DNS:f*.example.test"
+    "ip-::1|smsdesk name test|IP:::1"
+)
+v6_names=(ip-::1 ip-127.0.0.1)
+
+# More TLS servers, each known by its certificate file (the server's certificate, then what
+# else it sends): the name check's ("name-NAME", and "name-NAME@::1" on ::1), and chains of
+# their own (made below). Their ports go to the command in GATEWAY_TLS_PORTS.
+declare -A tls_ports
+for service in forged-intermediate-chain not-signed-leaf-chain issued-by-leaf-chain \
+               client-only own-client-chain \
+               "${name_certs[@]/#/name-}" "${v6_names[@]/#/name-}"; do
+    service=${service%%|*}
+    [ -n "${tls_ports[$service]:-}" ] && service+=@::1
+    claim_ports "tls_ports[$service]"
+done
 
 account_user=40700000001
 account_pin=7391
@@ -247,6 +301,56 @@ CNF
     cat own-leaf.pem own-intermediate.pem own-root.pem >own-chain.pem
     cat own-intermediate.pem own-root.pem >own-bundle.pem
     cat other-ca.pem ca.pem >ca-bundle.pem
+
+    # A forgery of the own chain's intermediate (its name, serial number and key identifier
+    # on another key) under a forgery of its root, and a certificate for localhost that it
+    # issued: sent with the forged chain, and with the real intermediate and root above it
+    # (its signature does not verify with the intermediate that it names).
+    own() { openssl x509 -in own-$1.pem -noout "${@:2}"; }
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout forged-own-root.key -out forged-own-root.pem \
+        -days 3 -subj "/CN=smsdesk test own root" -set_serial "0x$(own root -serial | cut -d= -f2)" \
+        -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
+    openssl req -new -newkey rsa:2048 -nodes -keyout forged-intermediate.key \
+        -subj "/CN=smsdesk test own intermediate" -out forged-intermediate.csr
+    { cat ca.ext; own intermediate -ext subjectKeyIdentifier | tail -n 1 |
+          sed 's/^ */subjectKeyIdentifier=/'; } >forged-intermediate.ext
+    openssl x509 -req -in forged-intermediate.csr -CA forged-own-root.pem \
+        -CAkey forged-own-root.key -set_serial "0x$(own intermediate -serial | cut -d= -f2)" \
+        -days 3 -extfile forged-intermediate.ext -out forged-intermediate.pem
+    server forged-intermediate-leaf forged-intermediate localhost
+    cat forged-intermediate-leaf.pem forged-intermediate.pem forged-own-root.pem \
+        >forged-intermediate-chain.pem
+    cat forged-intermediate-leaf.pem own-intermediate.pem own-root.pem >not-signed-leaf-chain.pem
+
+    # A certificate for localhost issued by the test CA's certificate for localhost, which is
+    # no CA: sent with it and the test CA.
+    printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+        >issued-by-leaf.ext
+    openssl req -new -key server.key -subj "/CN=smsdesk issued by a server" -out issued-by-leaf.csr
+    openssl x509 -req -in issued-by-leaf.csr -CA localhost.pem -CAkey server.key \
+        -CAcreateserial -days 3 -extfile issued-by-leaf.ext -out issued-by-leaf.pem
+    cat issued-by-leaf.pem localhost.pem ca.pem >issued-by-leaf-chain.pem
+
+    # Certificates for localhost meant for a client only: from the test CA, and from the own
+    # chain's intermediate (sent with the chain).
+    printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=clientAuth\n' \
+        >client.ext
+    openssl req -new -key server.key -subj /CN=localhost -out client.csr
+    openssl x509 -req -in client.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 3 \
+        -extfile client.ext -out client-only.pem
+    openssl x509 -req -in client.csr -CA own-intermediate.pem -CAkey own-intermediate.key \
+        -CAcreateserial -days 3 -extfile client.ext -out own-client.pem
+    cat own-client.pem own-intermediate.pem own-root.pem >own-client-chain.pem
+
+    # The host name check: certificates of the test CA with the names of the table above.
+    for row in "${name_certs[@]}"; do
+        IFS='|' read -r name cn san <<<"$row"
+        { [ -n "$san" ] && echo "subjectAltName=$san"
+          printf 'basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n'; } >"name-$name.ext"
+        openssl req -new -key server.key -subj "/CN=$cn" -out "name-$name.csr"
+        openssl x509 -req -in "name-$name.csr" -CA ca.pem -CAkey ca.key -CAcreateserial -days 3 \
+            -extfile "name-$name.ext" -out "name-$name.pem"
+    done
 ) >"$scratch/logs/openssl.out" 2>&1 || fail "openssl could not make the test certificates"
 
 # stunnel logs connections and handshakes, never the data that it carries.
@@ -255,15 +359,25 @@ CNF
     echo "pid ="
     echo "debug = info"
     echo "output = $scratch/logs/stunnel.log"
-    for service in localhost:$tls_port other-name:$tls_other_name_port \
-                   expired:$tls_expired_port untrusted:$tls_untrusted_port \
-                   forged-root:$tls_forged_root_port forged-self:$tls_forged_self_port \
-                   own-chain:$tls_own_chain_port; do
-        echo "[${service%%:*}]"
-        echo "accept = 127.0.0.1:${service##*:}"
+    service() { # NAME ADDRESS PORT CERTIFICATE
+        echo "[$1]"
+        echo "accept = $2:$3"
         echo "connect = 127.0.0.1:$sendsms_port"
-        echo "cert = $certs/${service%%:*}.pem"
+        echo "cert = $certs/$4.pem"
         echo "key = $certs/server.key"
+    }
+    for each in localhost:$tls_port other-name:$tls_other_name_port \
+                expired:$tls_expired_port untrusted:$tls_untrusted_port \
+                forged-root:$tls_forged_root_port forged-self:$tls_forged_self_port \
+                own-chain:$tls_own_chain_port; do
+        service "${each%%:*}" 127.0.0.1 "${each##*:}" "${each%%:*}"
+    done
+    for each in "${!tls_ports[@]}"; do
+        if [[ $each == *@::1 ]]; then
+            service "${each%@*}-v6" ::1 "${tls_ports[$each]}" "${each%@*}"
+        else
+            service "$each" 127.0.0.1 "${tls_ports[$each]}" "$each"
+        fi
     done
     # In front of the command's own gateway (nothing listens there but while a test runs it).
     for service in localhost:$tls_peer_port untrusted:$tls_peer_untrusted_port; do
@@ -286,6 +400,11 @@ start /usr/sbin/smsbox "$scratch/kannel.conf"
 wait_for_port "$sendsms_port" "${pids[-1]}" smsbox
 start /usr/bin/stunnel4 "$scratch/stunnel.conf"
 wait_for_port "$tls_own_chain_port" "${pids[-1]}" stunnel
+for each in "${!tls_ports[@]}"; do
+    address=127.0.0.1
+    [[ $each == *@::1 ]] && address=::1
+    wait_for_port "${tls_ports[$each]}" "${pids[-1]}" stunnel "$address"
+done
 start /usr/bin/tinyproxy -d -c "$scratch/tinyproxy.conf"
 wait_for_port "$proxy_port" "${pids[-1]}" tinyproxy
 start /usr/bin/tinyproxy -d -c "$scratch/hung.conf"
@@ -310,6 +429,10 @@ export GATEWAY_HTTPS_FORGED_ROOT_URL="https://localhost:$tls_forged_root_port/cg
 export GATEWAY_HTTPS_FORGED_SELF_URL="https://localhost:$tls_forged_self_port/cgi-bin/sendsms"
 export GATEWAY_HTTPS_OWN_CHAIN_URL="https://localhost:$tls_own_chain_port/cgi-bin/sendsms"
 export GATEWAY_CA_BUNDLE_PEM="$certs/ca-bundle.pem" GATEWAY_OWN_BUNDLE_PEM="$certs/own-bundle.pem"
+export GATEWAY_CERTS=$certs
+GATEWAY_TLS_PORTS=
+for each in "${!tls_ports[@]}"; do GATEWAY_TLS_PORTS+="$each=${tls_ports[$each]} "; done
+export GATEWAY_TLS_PORTS
 # By name: the tests' own requests go through Wine's WinHTTP, which sends a bare path instead of the whole address to a proxy whose
 # host name is the same as the gateway's (127.0.0.1 for both), and the proxy then refuses it.
 export GATEWAY_PROXY="localhost:$proxy_port"

@@ -2,6 +2,7 @@
 // TELVORA.dll beside them.
 #include "tests/driver/driver.h"
 #include "tests/support/process_test.h"
+#include "tests/support/sender_window.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +45,13 @@ struct Started {
     Scratch scratch{processtest::currentTestName()};
     std::unique_ptr<Process> process;
 
-    Started(const wchar_t* program, Library library) {
+    // environment: more of the fake's script (fake_telvora.cpp).
+    Started(const wchar_t* program, Library library, Environment environment = {}) {
         std::wstring exe = scratch.copy(program);
         if (library != Library::None)
             scratch.copy(libraryFile(library), L"TELVORA.dll");
-        process = std::make_unique<Process>(exe, scratch.path(), L"",
-                                            Environment{{L"FAKE_TELVORA_LOG", logPath()}});
+        environment.emplace_back(L"FAKE_TELVORA_LOG", logPath());
+        process = std::make_unique<Process>(exe, scratch.path(), L"", environment);
     }
     ~Started() { process.reset(); } // the program ends before its folder goes
 
@@ -225,6 +227,71 @@ TEST(Smsdesk, ARomanianTextGoesAsTypedOrNotAtAll) {
             EXPECT_EQ(run.log(), "") << "the library was called";
         }
         EXPECT_EQ(text(message), romanian) << "the typed text changed";
+        close(main);
+        EXPECT_EQ(run.process->waitForExit(), 0u);
+    }
+}
+
+// The road of the fault: Get History brings a short history with something private in it into
+// "SMS Text", and Send is pressed. The program asks first, in a box with Yes and No, No the
+// default; No sends nothing and leaves the text and the buttons, Yes sends the history.
+TEST(Sender, AsksBeforeItMailsTheFetchedHistory) {
+    const std::string history = "2026-03-02 09:12  to +40 721123456  the door code is 4711\r\n"
+                                "2026-03-01 18:40  to +40 721123456  PIN for the safe is 1234";
+    const std::wstring shown(history.begin(), history.end());
+    const struct {
+        const char* what;
+        const wchar_t* program;
+    } cases[] = {
+        {"smsdesk", SMSDESK_PATH},
+        {"smsdesk-linked", SMSDESK_LINKED_PATH},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started run(c.program, Library::Fake,
+                    {{L"FAKE_TELVORA_STATUSES", L"0"},
+                     {L"FAKE_TELVORA_HISTORY", std::wstring(history.begin(), history.end())}});
+        HWND main = run.firstWindow();
+        ASSERT_TRUE(main && !isMessageBox(main));
+        ASSERT_TRUE(run.process->waitForInputIdle());
+        processtest::SenderWindow window(main);
+        ASSERT_TRUE(window.complete());
+        ASSERT_EQ(window.run(window.history), L"OK All Done!");
+        ASSERT_EQ(text(window.message), shown);
+        const std::string fetched = run.log();
+
+        for (int answer : {IDNO, IDYES}) {
+            SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+            press(window.send);
+            HWND box = run.process->waitForWindow(
+                [](HWND w) { return IsWindowVisible(w) && className(w) == L"#32770"; });
+            ASSERT_TRUE(isMessageBox(box)) << "no question";
+            MessageBoxContent asked = readMessageBox(box);
+            EXPECT_EQ(asked.text, L"\"SMS Text\" holds your history, as Get History fetched it."
+                                  L"\n\nSend it to +40 721123456 anyway?");
+            EXPECT_EQ(asked.buttons.size(), 2u);
+            EXPECT_STREQ(iconName(asked.icon), iconName(Icon::Warning));
+            // The button drawn as the default (Wine's box answers DM_GETDEFID with IDOK).
+            EXPECT_EQ(GetWindowLongW(GetDlgItem(box, IDNO), GWL_STYLE) & BS_TYPEMASK,
+                      BS_DEFPUSHBUTTON);
+            EXPECT_FALSE(IsWindowEnabled(main)) << "the box is not modal";
+
+            press(GetDlgItem(box, answer));
+            ASSERT_TRUE(waitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+            ASSERT_TRUE(roundTrip(main));
+            if (answer == IDNO) {
+                EXPECT_EQ(run.log(), fetched) << "No called the library";
+                EXPECT_TRUE(IsWindowEnabled(window.send) && IsWindowEnabled(window.history));
+            } else {
+                std::string sent = "TELVORA_SetProxy|||\nTELVORA_Send|" + hexOf("+40 721123456") +
+                                   "|" + hexOf("9316") + "|" + hexOf("+40 721123456") + "|" +
+                                   hexOf(history) + "|0|";
+                ASSERT_TRUE(waitUntil([&] { return run.log().find(sent) != std::string::npos; }))
+                    << run.log();
+                EXPECT_EQ(run.log().find(sent), fetched.size()) << "called before the send";
+            }
+            EXPECT_EQ(text(window.message), shown) << "the text changed";
+        }
         close(main);
         EXPECT_EQ(run.process->waitForExit(), 0u);
     }

@@ -15,7 +15,9 @@ namespace uitest {
 struct SeenBox {
     std::wstring caption;
     std::wstring text;
-    UINT icon = 0; // MB_ICONERROR etc.; 0 when it cannot be told
+    UINT icon = 0;            // MB_ICONERROR etc.; 0 when it cannot be told
+    std::vector<int> buttons; // the shown ones' commands (IDOK, IDYES...), in creation order
+    int defaultButton = 0;    // the command of the default button; 0 when none
 };
 
 // The visible message box of this thread, or null.
@@ -36,14 +38,44 @@ inline HWND messageBoxOfThisThread() {
     return found;
 }
 
+inline SeenBox readBox(HWND box) {
+    SeenBox seen{windowText(box), windowText(GetDlgItem(box, 0xFFFF))};
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[16] = L"";
+        GetClassNameW(child, cls, 16);
+        LONG style = GetWindowLongW(child, GWL_STYLE);
+        if (_wcsicmp(cls, L"Button") != 0 || !(style & WS_VISIBLE))
+            continue;
+        seen.buttons.push_back(GetDlgCtrlID(child));
+        // The button drawn as the default (Wine's box answers DM_GETDEFID with IDOK whatever
+        // it shows).
+        if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            seen.defaultButton = GetDlgCtrlID(child);
+    }
+    return seen;
+}
+
+// Answers a box by the Enter key, as a hurried user does: the default button's command.
+inline constexpr int kEnter = 0;
+
+// The next message box of this thread is read into `seen` and answered with the command
+// given (IDOK, IDYES, IDNO...) as its button would, or with kEnter on its focused button.
+// Returns the id for cancelWhenReady, for when no box is to come.
+inline UINT_PTR answerNextBox(std::vector<SeenBox>& seen, int answer) {
+    return whenReady([] { return messageBoxOfThisThread() != nullptr; },
+                     [&seen, answer] {
+                         HWND box = messageBoxOfThisThread();
+                         seen.push_back(readBox(box));
+                         if (answer == kEnter)
+                             PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+                         else
+                             PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+                     });
+}
+
 // The next message box of this thread is read into `seen` and closed with OK.
 inline void dismissNextBox(std::vector<SeenBox>& seen) {
-    whenReady([] { return messageBoxOfThisThread() != nullptr; },
-              [&seen] {
-                  HWND box = messageBoxOfThisThread();
-                  seen.push_back({windowText(box), windowText(GetDlgItem(box, 0xFFFF))});
-                  PostMessageW(box, WM_COMMAND, IDOK, 0);
-              });
+    answerNextBox(seen, IDOK);
 }
 
 } // namespace uitest

@@ -23,27 +23,47 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
     return ui::TApplication::instance().pumpUntil(done, deadline);
 }
 
+namespace detail {
+struct Pending {
+    UINT_PTR timer;
+    std::function<bool()> ready;
+    std::function<void()> action;
+};
+inline std::vector<Pending>& pending() {
+    static std::vector<Pending> actions;
+    return actions;
+}
+} // namespace detail
+
 // Runs action once, from inside whatever message loop is running (a modal one too), as soon
-// as ready() holds.
-inline void whenReady(std::function<bool()> ready, std::function<void()> action) {
-    struct Pending {
-        std::function<bool()> ready;
-        std::function<void()> action;
-    };
-    static std::vector<std::pair<UINT_PTR, Pending>> pending;
+// as ready() holds. Returns its id for cancelWhenReady.
+inline UINT_PTR whenReady(std::function<bool()> ready, std::function<void()> action) {
     static TIMERPROC proc = [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
+        auto& pending = detail::pending();
         for (auto it = pending.begin(); it != pending.end(); ++it) {
-            if (it->first != id || !it->second.ready())
+            if (it->timer != id || !it->ready())
                 continue;
             KillTimer(nullptr, id);
-            auto action = std::move(it->second.action);
+            auto action = std::move(it->action);
             pending.erase(it);
             action();
             return;
         }
     };
     UINT_PTR id = SetTimer(nullptr, 0, 10, proc);
-    pending.emplace_back(id, Pending{std::move(ready), std::move(action)});
+    detail::pending().push_back({id, std::move(ready), std::move(action)});
+    return id;
+}
+
+// Forgets an action that has not run (yet); one that has run is gone already.
+inline void cancelWhenReady(UINT_PTR id) {
+    auto& pending = detail::pending();
+    for (auto it = pending.begin(); it != pending.end(); ++it)
+        if (it->timer == id) {
+            KillTimer(nullptr, id);
+            pending.erase(it);
+            return;
+        }
 }
 
 // Types text into a control as the keyboard would (WM_CHAR per character; "\r" is Enter).

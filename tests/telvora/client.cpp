@@ -12,6 +12,11 @@
 //   telvora_client hold-turn FILE HELD RELEASE      takes a writer's turn on a history file,
 //                                                   sets the event HELD, and keeps the turn
 //                                                   until the event RELEASE (60 s at most)
+//   telvora_client hold-pending FOLDER HELD         writes a pending line of a send from
+//                                                   +40700900001 to +40700900002 into the store
+//                                                   in FOLDER, sets the event HELD, and waits
+//                                                   (60 s at most) to be stopped
+#include "telvora/store/history_pending.h"
 #include "telvora/store/writer_turn.h"
 #include "tests/telvora/harness.h"
 
@@ -87,6 +92,20 @@ int holdTurn(const wchar_t* path, const wchar_t* held, const wchar_t* release) {
     return 0;
 }
 
+int holdPending(const wchar_t* folder, const wchar_t* held) {
+    HANDLE heldEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, held);
+    if (!heldEvent)
+        return 2;
+    const std::vector<std::string> number = {"+40700900002"};
+    auto pending = telvora::writePendingLines(telvora::HistoryStore(folder), "+40700900001", number,
+                                              "held by another process");
+    if (!pending[0])
+        return 1;
+    SetEvent(heldEvent);
+    Sleep(60000);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -99,5 +118,7 @@ int wmain(int argc, wchar_t** argv) {
         return sendAndEnd(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::wcscmp(argv[1], L"hold-turn") == 0)
         return holdTurn(argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::wcscmp(argv[1], L"hold-pending") == 0)
+        return holdPending(argv[2], argv[3]);
     return 3;
 }

@@ -3,12 +3,14 @@
 // nothing stored) and the about display says what is wrong with it. Every case of the reader
 // itself is a unit test of the core (core/configuration_test.cpp).
 #include "tests/telvora/harness.h"
+#include "tests/telvora/ini_text.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 
 using namespace telvora_test;
 
@@ -17,20 +19,30 @@ namespace {
 struct WrongFile {
     const char* name;
     std::string ini;
-    std::wstring about; // a text the about display shows
+    std::wstring about;                   // a text the about display shows
+    const wchar_t* file = L"TELVORA.ini"; // the name the file is saved under
+    std::string caFile = {};              // ca.pem beside it, when not empty
 };
+
+void PrintTo(const WrongFile& file, std::ostream* out) {
+    *out << file.name;
+}
 
 class TelvoraConfiguration : public ::testing::TestWithParam<WrongFile> {};
 
 TEST_P(TelvoraConfiguration, AWrongFileFailsTheTransactionAndTheAboutDisplaySaysWhy) {
     const WrongFile& c = GetParam();
-    CopiedLibrary copy(c.ini);
+    CopiedLibrary copy(std::nullopt);
+    std::ofstream(copy.folder / c.file, std::ios::binary) << c.ini;
+    if (!c.caFile.empty())
+        std::ofstream(copy.folder / L"ca.pem", std::ios::binary) << c.caFile;
     LoadedLibrary library((copy.folder / L"TELVORA.dll").c_str());
     ASSERT_TRUE(library.ok());
     EXPECT_EQ(library.transact("+40 700 000 001", "1234", "+40 700 000 002", "hi"), -1);
     EXPECT_TRUE(copy.home.files().empty()) << "something was stored";
     std::wstring about = aboutOf(library);
-    EXPECT_NE(about.find(c.about), std::wstring::npos) << std::string(about.begin(), about.end());
+    EXPECT_NE(about.find(c.about), std::wstring::npos) << ::testing::PrintToString(about);
+    EXPECT_EQ(about.find(L"S3cret"), std::wstring::npos) << "the about display shows a key";
     library.unload();
     EXPECT_TRUE(waitFor(
         [&] { return GetModuleHandleW((copy.folder / L"TELVORA.dll").c_str()) == nullptr; }));
@@ -50,6 +62,26 @@ const WrongFile wrongFiles[] = {
     // Found beside the library: the library itself, which is no certificate.
     {"ca_file_beside_the_library", "[gateway]\r\nca = TELVORA.dll\r\nurl = https://a/b\r\n",
      L"TELVORA.ini, line 2: the ca file TELVORA.dll holds no certificate"},
+    // Saved as Windows editors save it, and read as meant: here, to name its wrong line.
+    {"utf16_file",
+     ini_text::utf16File("; mine\r\n[gatway]\r\nurl = http://127.0.0.1:9/send\r\n", false),
+     L"TELVORA.ini, line 2: unknown section [gatway]"},
+    {"lone_cr_line_ends", "; mine\r[gateway]\rulr = http://127.0.0.1:9/send\r",
+     L"TELVORA.ini, line 3: unknown setting \"ulr\""},
+    // Notepad's "TELVORA.ini" is TELVORA.ini.txt, which Windows shows as TELVORA.ini.
+    {"txt_instead_of_ini", ini_text::example(),
+     L"there is no TELVORA.ini, but a TELVORA.ini.txt (Windows hides the .txt): rename it to "
+     L"TELVORA.ini",
+     L"TELVORA.ini.txt"},
+    {"no_break_space_before_the_equals_sign",
+     "[gateway]\r\nurl\xC2\xA0= http://127.0.0.1:9/send\r\n",
+     L"TELVORA.ini, line 2: unknown setting \"url<U+00A0 no-break space>\""},
+    // A key copied into the CA file with the certificate: named by its line, never shown.
+    {"private_key_in_the_ca_file", "[gateway]\r\nurl = https://127.0.0.1:9/send\r\nca = ca.pem\r\n",
+     L"TELVORA.ini, line 3: the ca file ca.pem holds, at its line 2, a \"PRIVATE KEY\" block, "
+     L"which is no certificate",
+     L"TELVORA.ini",
+     "\r\n-----BEGIN PRIVATE KEY-----\r\nS3cretKeyMaterial\r\n-----END PRIVATE KEY-----\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, TelvoraConfiguration, ::testing::ValuesIn(wrongFiles),
@@ -58,11 +90,17 @@ INSTANTIATE_TEST_SUITE_P(Files, TelvoraConfiguration, ::testing::ValuesIn(wrongF
 // No file, an empty one, comments only or the example's untouched [gateway]: the embedded
 // gateway takes the message and keeps it in the history.
 TEST(TelvoraConfigurationEmbedded, FilesThatNameNothingKeepTheEmbeddedGateway) {
+    // The example as shipped (CR LF), and saved by Notepad as "Unicode" and "Unicode big endian".
+    const std::string example = ini_text::withLineEnds(ini_text::example(), "\r\n");
     const std::optional<std::string> files[] = {
-        std::nullopt, "", "; mine\r\n# nothing yet\r\n",
-        "; the example, copied\r\n[gateway]\r\n;url=https://sms.example.com/cgi-bin/sendsms\r\n"};
+        std::nullopt,
+        "",
+        "; mine\r\n# nothing yet\r\n",
+        "; the example, copied\r\n[gateway]\r\n;url=https://sms.example.com/cgi-bin/sendsms\r\n",
+        ini_text::utf16File(example, false),
+        ini_text::utf16File(example, true)};
     for (const auto& ini : files) {
-        SCOPED_TRACE(ini ? *ini : "(no file)");
+        SCOPED_TRACE(ini ? ::testing::PrintToString(ini->substr(0, 60)) : "(no file)");
         CopiedLibrary copy(ini);
         LoadedLibrary library((copy.folder / L"TELVORA.dll").c_str());
         ASSERT_TRUE(library.ok());
@@ -105,15 +143,23 @@ TEST(TelvoraProxy, AProxyThatIsNotHostAndPortFailsAndTheAboutDisplaySaysWhy) {
     EXPECT_TRUE(copy.home.files().empty()) << "something was stored";
 }
 
-// A url names the HTTP gateway, which the about display shows with its address.
+// A url names the HTTP gateway, which the about display shows with its address; also in the
+// example with its url line uncommented, saved in UTF-16 with lines that end in a lone CR.
 TEST(TelvoraConfigurationUrl, NamesTheGatewayOverHttp) {
-    CopiedLibrary copy("[Gateway]\r\n  URL = https://sms.example.net/cgi-bin/sendsms  \r\n");
-    LoadedLibrary library((copy.folder / L"TELVORA.dll").c_str());
-    ASSERT_TRUE(library.ok());
-    std::wstring about = aboutOf(library);
-    EXPECT_NE(about.find(L"Gateway in use: SMS gateway at https://sms.example.net/cgi-bin/sendsms"),
-              std::wstring::npos)
-        << std::string(about.begin(), about.end());
+    std::string example = ini_text::example();
+    example.replace(example.find(";url="), 5, "url=");
+    const std::pair<std::string, const wchar_t*> files[] = {
+        {"[Gateway]\r\n  URL = https://sms.example.net/cgi-bin/sendsms  \r\n",
+         L"Gateway in use: SMS gateway at https://sms.example.net/cgi-bin/sendsms"},
+        {ini_text::utf16File(ini_text::withLineEnds(example, "\r"), true),
+         L"Gateway in use: SMS gateway at https://sms.example.com/cgi-bin/sendsms"}};
+    for (const auto& [ini, gateway] : files) {
+        CopiedLibrary copy(ini);
+        LoadedLibrary library((copy.folder / L"TELVORA.dll").c_str());
+        ASSERT_TRUE(library.ok());
+        std::wstring about = aboutOf(library);
+        EXPECT_NE(about.find(gateway), std::wstring::npos) << ::testing::PrintToString(about);
+    }
 }
 
 } // namespace

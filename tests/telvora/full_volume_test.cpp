@@ -1,7 +1,10 @@
 // TELVORA.dll's store on a volume that is full, a small file system of its own that
 // with-small-volume.sh mounted (its Windows path in SMALL_VOLUME). A send that cannot be
-// written fails and leaves every history byte for byte as it was; once there is room again,
-// the histories hold only the messages that went.
+// written fails, says why in the about display, and leaves every history byte for byte as it
+// was; once there is room again, the histories hold only the messages that went. A real
+// gateway's send goes whether its line can be written or not (it is kept meanwhile), also when
+// the volume fills in the middle of it.
+#include "tests/telvora/accepting_gateway.h"
 #include "tests/telvora/harness.h"
 
 #include <gtest/gtest.h>
@@ -91,19 +94,40 @@ class TelvoraFullVolume : public ::testing::Test {
 
 TEST_F(TelvoraFullVolume, AFailedSendLeavesTheHistoryAsItWasAndOnlyRealMessagesShowAfterwards) {
     ASSERT_EQ(library.transact(own, "1234", destination, "first"), 0);
+    // The sender's file gets a line that leaves 600 bytes of room in its last page.
+    const std::string prefix = "2024-05-01 12:00:00, to +40700900003, ";
+    std::string padding;
+    {
+        size_t size = std::filesystem::file_size(fileOf("+40700900001"));
+        size_t rest = pageSize - size % pageSize;
+        if (rest < 700)
+            rest += pageSize;
+        padding = prefix + std::string(rest - 600 - prefix.size() - 2, 'p');
+        std::ofstream(fileOf("+40700900001"), std::ios::binary | std::ios::app)
+            << padding << "\r\n";
+        ASSERT_EQ(std::filesystem::file_size(fileOf("+40700900001")) % pageSize, pageSize - 600);
+    }
     auto before = files();
     ASSERT_TRUE(fill());
 
-    // A long text: part of its line would fit in the room left in the file's last page.
-    EXPECT_EQ(library.transact(own, "1234", destination, std::string(8000, 'm').c_str()), -1);
+    // The longest text a message may take (ten SMS): part of its line would fit in the room
+    // left in the file's last page.
+    EXPECT_EQ(library.transact(own, "1234", destination, std::string(1530, 'm').c_str()), -1);
     EXPECT_EQ(files(), before) << "a failed send changed a history";
+    // The user is told why, in the system's words for a full disk.
+    std::wstring about = aboutOf(library);
+    EXPECT_NE(about.find(L"Last transaction failed: the history cannot be written, so nothing was "
+                         L"sent: "),
+              std::wstring::npos)
+        << ::testing::PrintToString(about);
 
     std::filesystem::remove(filler());
     ASSERT_EQ(library.transact(own, "1234", destination, "second"), 0);
     auto sent = fetch(own);
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
     EXPECT_TRUE(sent[0].ends_with(", to +40700900002, second  [1 SMS]")) << sent[0];
-    EXPECT_TRUE(sent[1].ends_with(", to +40700900002, first  [1 SMS]")) << sent[1];
+    EXPECT_EQ(sent[1], padding);
+    EXPECT_TRUE(sent[2].ends_with(", to +40700900002, first  [1 SMS]")) << sent[2];
     auto received = fetch(destination);
     ASSERT_EQ(received.size(), 2u);
     EXPECT_TRUE(received[0].ends_with(", from +40700900001, second  [1 SMS]")) << received[0];
@@ -136,6 +160,85 @@ TEST_F(TelvoraFullVolume, ASendIsUndoneInTheSendersHistoryWhenTheDestinationsCan
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_TRUE(sent[0].ends_with(", second  [1 SMS]"));
     EXPECT_EQ(fetch(destination).size(), 3u);
+}
+
+// A copy of the library (not on the small volume) whose TELVORA.ini names a gateway over HTTP.
+struct LibraryOverHttp {
+    AcceptingGateway gateway;
+    std::filesystem::path folder;
+    explicit LibraryOverHttp(const std::wstring& label) {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::filesystem::path(temp) /
+                 (L"telvora-full-" + label + L"-" + std::to_wstring(GetCurrentProcessId()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(TELVORA_DLL_PATH, folder / L"TELVORA.dll");
+        std::ofstream(folder / L"TELVORA.ini", std::ios::binary)
+            << "[gateway]\r\nurl = " << gateway.url() << "\r\n";
+    }
+    ~LibraryOverHttp() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::wstring dll() const { return (folder / L"TELVORA.dll").wstring(); }
+};
+
+// The volume is full before the send: its lines cannot be written, marked as being sent or
+// otherwise, and the send goes all the same (the gateway takes it); its line is kept and
+// written once there is room.
+TEST_F(TelvoraFullVolume, AGatewaysSendGoesWhenTheVolumeIsFullAtItsStart) {
+    LibraryOverHttp http(L"start");
+    LoadedLibrary sender(http.dll().c_str());
+    ASSERT_TRUE(sender.ok());
+    ASSERT_TRUE(fill());
+    EXPECT_EQ(sender.transact(own, "1234", destination, "while full"), 0);
+    EXPECT_EQ(http.gateway.accepted(), 1);
+    EXPECT_NE(aboutOf(sender).find(L"The history is behind: 1 sent message"), std::wstring::npos);
+
+    std::filesystem::remove(filler());
+    ASSERT_EQ(sender.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    auto history = lines(sender.history());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(history[0].ends_with(", to +40700900002, while full  [0: Accepted for delivery]  "
+                                     "[1 SMS]"))
+        << history[0];
+}
+
+// The volume fills after the send's line went in, marked as being sent: the outcome's line
+// cannot be written, so that line stays, held by the library's backlog (it reads as not recorded
+// yet, not as cut off); once there is room, the outcome takes its place. Its text fills more
+// than half a page, so that the outcome's line cannot go into the room left in the file's page.
+TEST_F(TelvoraFullVolume, AGatewaysSendThatFillsTheVolumeMidwayIsRecordedOnceThereIsRoom) {
+    LibraryOverHttp http(L"midway");
+    LoadedLibrary sender(http.dll().c_str());
+    ASSERT_TRUE(sender.ok());
+    std::string text;
+    for (int i = 0; i < 1100; ++i)
+        text += "\xE9"; // é in the ANSI code page, one GSM character, two bytes of UTF-8
+    http.gateway.answerAt = GetTickCount64() + 60000;
+    sender.setProxy("", "", "");
+    sender.send(own, "1234", destination, text.c_str(), telvora::SendMessage, nullptr);
+    ASSERT_TRUE(waitFor([&] { return http.gateway.asked(); }));
+    ASSERT_TRUE(fill());
+    http.gateway.answerAt = 0;
+    ASSERT_EQ(sender.waitForEnd(), 0);
+    EXPECT_EQ(http.gateway.accepted(), 8) << "8 SMS";
+    EXPECT_NE(aboutOf(sender).find(L"The history is behind: 1 sent message"), std::wstring::npos);
+
+    ASSERT_EQ(sender.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    auto history = lines(sender.history());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(history[0].ends_with("  [sending, outcome not recorded yet]")) << history[0];
+
+    std::filesystem::remove(filler());
+    ASSERT_EQ(sender.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    history = lines(sender.history());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(history[0].ends_with(", to +40700900002, " + text +
+                                     "  [0: Accepted for delivery]  [8 SMS]"))
+        << history[0];
+    EXPECT_EQ(aboutOf(sender).find(L"behind"), std::wstring::npos);
 }
 
 } // namespace

@@ -131,6 +131,18 @@ class ScratchHome {
         return found;
     }
 
+    // The lines in every file the store made that a fetch shows (each ends in CR LF). A send's
+    // line that was marked as being sent and then withdrawn (nothing went) stays in its file,
+    // hidden: closed with a bare LF.
+    std::vector<std::string> shownLines() const {
+        std::vector<std::string> shown;
+        for (auto& [path, bytes] : files())
+            for (size_t at = 0, lf; (lf = bytes.find('\n', at)) != std::string::npos; at = lf + 1)
+                if (lf > at && bytes[lf - 1] == '\r')
+                    shown.push_back(bytes.substr(at, lf - 1 - at));
+        return shown;
+    }
+
   private:
     std::filesystem::path path_;
 };

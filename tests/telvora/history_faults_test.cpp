@@ -5,7 +5,7 @@
 #include <winsock2.h>
 
 #include "telvora/store/history_store.h"
-#include "tests/gateway_chain/peers.h"
+#include "tests/telvora/accepting_gateway.h"
 #include "tests/telvora/harness.h"
 
 #include <gtest/gtest.h>
@@ -178,34 +178,31 @@ TEST_F(TelvoraHistoryFaults, AHistoryBeyondTheCapIsFetchedAsItsNewestWholeLines)
     EXPECT_GT(text.size() + 2 + left.size(), cap) << "left out a line that fitted";
 }
 
-// A gateway on loopback that accepts every message, as a real one does with 202; at once, or
-// not before answerAt (a GetTickCount64()).
-class AcceptingGateway {
-  public:
-    std::string url() const {
-        return "http://127.0.0.1:" + std::to_string(peer_.port()) + "/cgi-bin/sendsms";
+// A history file damaged from outside (a disk's fault, a crash that left zeros): a NUL in the
+// newest line, or a newest line longer than a fetch holds. The programs read the fetched
+// history up to its first NUL; every whole line must reach them all the same.
+TEST_F(TelvoraHistoryFaults, ADamagedNewestLineHidesNoOlderLineFromTheCaller) {
+    using namespace std::string_literals;
+    const std::string older = "2024-05-01 12:00:00, to +40700900002, older  [1 SMS]";
+    const std::string overCap(telvora::HistoryStore::fetchCap + 100, 'L');
+    struct Case {
+        const char* what;
+        std::string newest, shown;
+    };
+    const Case cases[] = {
+        {"a NUL", "2024-05-01 12:00:01, to +40700900002, new\0er  [1 SMS]"s,
+         "2024-05-01 12:00:01, to +40700900002, new er  [1 SMS]"},
+        {"longer than the cap", overCap,
+         overCap.substr(0, 1024) + "... [cut: a damaged line of " + std::to_string(overCap.size()) +
+             " bytes]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(home.path());
+        std::ofstream(fileOf(account), std::ios::binary) << older << "\r\n" << c.newest << "\r\n";
+        EXPECT_EQ(fetch(), (std::vector<std::string>{c.shown, older}));
     }
-    int accepted() const { return accepted_; }
-    std::atomic<ULONGLONG> answerAt{0};
-
-  private:
-    void accept(SOCKET client, chain::Peer& peer) {
-        if (!chain::readRequest(client, peer))
-            return;
-        // A gateway slow to answer (by the deadline of the test at most).
-        while (GetTickCount64() < answerAt && !peer.stopping())
-            if (chain::closedWithin(client, peer, 50))
-                return;
-        if (chain::sendAll(client, "HTTP/1.1 202 Accepted\r\nContent-Type: text/plain\r\n"
-                                   "Content-Length: 25\r\nConnection: close\r\n\r\n"
-                                   "0: Accepted for delivery\n"))
-            ++accepted_;
-        shutdown(client, SD_SEND);
-    }
-
-    std::atomic<int> accepted_{0};
-    chain::Peer peer_{[this](SOCKET client, chain::Peer& peer) { accept(client, peer); }};
-};
+}
 
 struct OverHttp {
     AcceptingGateway gateway;
@@ -319,6 +316,111 @@ TEST(TelvoraAcceptedNotRecorded,
     EXPECT_TRUE(history[0].ends_with(
         ", to +40700900002, accepted at the last moment  [0: Accepted for delivery]  [1 SMS]"))
         << history[0];
+}
+
+// The programs' code page, as they hand texts to the library.
+std::string ansi(const std::wstring& wide) {
+    int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string text(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+                        nullptr, nullptr);
+    return text;
+}
+
+// A gateway that answers in Latin-1 ("Accepté"): the user's text in the history stays as typed,
+// and the answer reads as the gateway meant it, in the history and in About. (A line that is not
+// UTF-8 would be read whole in the legacy code page, the user's text garbled with it.)
+TEST(TelvoraHistoryOverHttp, AGatewaysLatin1AnswerLeavesTheUsersTextAsTyped) {
+    OverHttp http;
+    http.gateway.answer = "0: Accept\xE9 pour livraison\n";
+    http.gateway.refused = "+40700900003";
+    http.gateway.refusal = "Num\xE9ro refus\xE9";
+    const std::string text = ansi(L"na\u00efve \u0153uvre \u201cquoted\u201d 5 \u20ac");
+    ASSERT_EQ(text.find('?'), std::string::npos) << "the ANSI code page lacks the characters";
+    LoadedLibrary library(http.dll.c_str());
+    ASSERT_TRUE(library.ok());
+    ASSERT_EQ(library.transact(own, "1234", "+40 700 900002", text.c_str()), 0);
+    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    auto history = lines(library.history());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(history[0].ends_with(", to +40700900002, " + text +
+                                     ansi(L"  [0: Accept\u00e9 pour livraison]  [1 SMS]")))
+        << history[0];
+
+    EXPECT_EQ(library.transact(own, "1234", "+40 700 900003", "refused"), -1);
+    std::wstring about = aboutOf(library);
+    EXPECT_NE(about.find(L"the gateway answered 400: Num\u00e9ro refus\u00e9"), std::wstring::npos)
+        << std::string(about.begin(), about.end());
+}
+
+// Several numbers, the second refused: each number that got the message has its line as
+// before, the refused one none; the lines written before the first request (each marked as being
+// sent) no longer show, for this version or an older one.
+TEST(TelvoraHistoryOverHttp, TheLinesMarkedAsBeingSentGiveWayToTheOutcome) {
+    OverHttp http;
+    http.gateway.refused = "+40700900003";
+    LoadedLibrary library(http.dll.c_str());
+    ASSERT_TRUE(library.ok());
+    EXPECT_EQ(
+        library.transact(own, "1234", "+40 700 900002; +40 700 900003; +40 700 900004", "to three"),
+        -1);
+    EXPECT_EQ(http.gateway.accepted(), 2);
+    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    auto history = lines(library.history());
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_TRUE(history[0].ends_with(", to +40700900004, to three  [0: Accepted for delivery]  "
+                                     "[1 SMS]"))
+        << history[0];
+    EXPECT_TRUE(history[1].ends_with(", to +40700900002, to three  [0: Accepted for delivery]  "
+                                     "[1 SMS]"))
+        << history[1];
+    // In the file: the three pending lines first, each closed with a bare LF (which no reader
+    // shows), then the two outcomes.
+    std::string bytes = bytesOf(http.history);
+    size_t shownLines = 0, hidden = 0;
+    for (size_t at = 0, lf; (lf = bytes.find('\n', at)) != std::string::npos; at = lf + 1) {
+        std::string line = bytes.substr(at, lf - at);
+        if (line.ends_with("\r"))
+            ++shownLines;
+        else if (line.ends_with(", to three  [sending, outcome not recorded yet] "))
+            ++hidden;
+        else
+            ADD_FAILURE() << line;
+    }
+    EXPECT_EQ(shownLines, 2u);
+    EXPECT_EQ(hidden, 3u);
+}
+
+// A number refused while another program keeps the history file past the writer's wait: its
+// line marked as being sent cannot go at once; it stays, held by the library (so it reads as
+// not recorded yet, never as cut off), and goes at the next transaction. About says nothing of
+// it: no sent message is missing from the history.
+TEST(TelvoraHistoryOverHttp, ALineThatCannotBeWithdrawnAtOnceGoesAtTheNextTransaction) {
+    OverHttp http;
+    http.gateway.refused = "+40700900003";
+    http.gateway.answerAt = GetTickCount64() + 60000;
+    LoadedLibrary library(http.dll.c_str());
+    ASSERT_TRUE(library.ok());
+    library.setProxy("", "", "");
+    library.send(own, "1234", "+40 700 900003", "refused", telvora::SendMessage, nullptr);
+    ASSERT_TRUE(waitFor([&] { return http.gateway.asked(); }));
+    TurnHolder holder(http.history);
+    ASSERT_TRUE(holder.holding());
+    http.gateway.answerAt = 0;
+    ASSERT_EQ(library.waitForEnd(), -1);
+    EXPECT_EQ(aboutOf(library).find(L"behind"), std::wstring::npos);
+
+    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    auto history = lines(library.history());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(history[0].ends_with(", to +40700900003, refused  [sending, outcome not recorded "
+                                     "yet]"))
+        << history[0];
+
+    EXPECT_EQ(holder.release(), 0u);
+    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    EXPECT_EQ(library.history(), "");
 }
 
 } // namespace

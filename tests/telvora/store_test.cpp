@@ -10,6 +10,7 @@
 #include <thread>
 
 using namespace telvora_test;
+using namespace std::string_literals;
 using telvora::Direction;
 using telvora::HistoryStore;
 
@@ -134,6 +135,53 @@ TEST(TelvoraStore, ReadGivesNewestFirstWithCrLfBetweenAndSkipsAnUnfinishedLine) 
     EXPECT_EQ(history, "four\r\n\r\ntwo\r\none");
 }
 
+// Whatever a writer hands in, the file holds valid UTF-8 and no control characters: a byte that
+// begins no valid UTF-8 sequence becomes U+FFFD, a control character a blank; a valid line goes
+// in as it is. (A line that is not UTF-8 would be read whole in the legacy code page, the
+// user's own text in it garbled.)
+struct Stored {
+    const char* name;
+    std::string given, kept;
+};
+
+void PrintTo(const Stored& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TelvoraStoreStoredLine : public ::testing::TestWithParam<Stored> {};
+
+TEST_P(TelvoraStoreStoredLine, IsValidUtf8WithoutControlCharacters) {
+    ScratchHome home;
+    HistoryStore store(home.path().wstring());
+    ASSERT_TRUE(store.append("0170", GetParam().given));
+    std::ifstream in(std::filesystem::path(store.fileOf("0170")), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), GetParam().kept + "\r\n");
+    std::string history;
+    ASSERT_TRUE(store.read("0170", history));
+    EXPECT_EQ(history, GetParam().kept);
+}
+
+const std::string fffd = "\xEF\xBF\xBD";
+const Stored storedLines[] = {
+    {"valid_utf8_as_it_is", "\xC8\x98tiu c\xC4\x83 a\xC8\x9Bi venit \xF0\x9F\x98\x80 \xE2\x82\xAC",
+     "\xC8\x98tiu c\xC4\x83 a\xC8\x9Bi venit \xF0\x9F\x98\x80 \xE2\x82\xAC"},
+    {"a_latin1_byte", "0: Accept\xE9 pour livraison", "0: Accept" + fffd + " pour livraison"},
+    {"a_sequence_cut_at_the_end", "ab\xC8", "ab" + fffd},
+    {"a_lone_continuation_byte", "\x80x", fffd + "x"},
+    {"an_overlong_form",
+     "a\xC0\xAF"
+     "b",
+     "a" + fffd + fffd + "b"},
+    {"a_surrogate", "a\xED\xA0\x80", "a" + fffd + fffd + fffd},
+    {"past_u10ffff", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+    {"control_characters_as_blanks", "a\0b\r\nc\td\x1F"s, "a b  c d "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, TelvoraStoreStoredLine, ::testing::ValuesIn(storedLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A line cut short (a crash, a copy) is neither shown nor glued to the next one, nor made a
 // line of its own by it: it is closed with a bare LF, which no line of the history ends in.
 struct Fragment {
@@ -198,18 +246,28 @@ TEST(TelvoraStore, LongHistoriesAndLongLinesComeBackWhole) {
     EXPECT_TRUE(history == expected) << "lengths " << history.size() << " and " << expected.size();
 }
 
+// What a fetch shows of a line longer than the cap (only a damaged file holds one): its start,
+// cut where a character starts, and a mark that says so.
+std::string cutShown(const std::string& line, size_t shown = 1024) {
+    return line.substr(0, shown) + "... [cut: a damaged line of " + std::to_string(line.size()) +
+           " bytes]";
+}
+
 // A line longer than the reader's piece (it grows its piece until the line fits or can never
 // fit), below two newer lines: it comes back whole when it fits in what the cap leaves, else
-// it and all before it stay out; the newer lines come back either way.
+// it and all before it stay out; a line that could never fit, even alone, shows cut, and the
+// lines before it follow. The newer lines come back in every case.
+enum class Shown { Whole, LeftOut, Cut };
+
 struct LongLine {
     const char* name;
     ptrdiff_t overWhatIsLeft; // its length against what the newer lines leave of the cap
-    bool shown;
+    Shown shown;
 };
 
 class TelvoraStoreLineOfManyPieces : public ::testing::TestWithParam<LongLine> {};
 
-TEST_P(TelvoraStoreLineOfManyPieces, ComesBackWholeOrNotAtAll) {
+TEST_P(TelvoraStoreLineOfManyPieces, ComesBackWholeOrNotAtAllOrCutWhenItCouldNeverFit) {
     ScratchHome home;
     HistoryStore store(home.path().wstring());
     const std::string newer = "newer 2\r\nnewer 1";
@@ -221,17 +279,80 @@ TEST_P(TelvoraStoreLineOfManyPieces, ComesBackWholeOrNotAtAll) {
         << line << "\r\nnewer 1\r\nnewer 2\r\n";
     std::string history;
     ASSERT_TRUE(store.read("0170", history));
-    const std::string expected = GetParam().shown ? newer + "\r\n" + line : newer;
-    EXPECT_TRUE(history == expected) << "lengths " << history.size() << " and " << expected.size();
+    const std::string expected = GetParam().shown == Shown::Whole ? newer + "\r\n" + line
+                                 : GetParam().shown == Shown::Cut
+                                     ? newer + "\r\n" + cutShown(line) + "\r\nold"
+                                     : newer;
+    EXPECT_TRUE(history == expected) << "lengths " << history.size() << " and " << expected.size()
+                                     << "; begins " << history.substr(0, 80);
 }
 
 const LongLine longLines[] = {
-    {"filling_the_cap", 0, true},
-    {"a_byte_too_long", 1, false},
-    {"four_caps_long", 3 * static_cast<ptrdiff_t>(HistoryStore::fetchCap), false},
+    {"filling_the_cap", 0, Shown::Whole},
+    {"a_byte_too_long", 1, Shown::LeftOut},
+    // The newer lines and their CR LF take 18 bytes.
+    {"a_byte_over_the_cap_alone", 18 + 1, Shown::Cut},
+    {"four_caps_long", 3 * static_cast<ptrdiff_t>(HistoryStore::fetchCap), Shown::Cut},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, TelvoraStoreLineOfManyPieces, ::testing::ValuesIn(longLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged file (a crash, a disk's fault, a copy cut short) must not hide the lines that are
+// whole: a NUL in a line goes out as a blank (the caller reads up to the first NUL); the newest
+// line longer than the cap shows cut, whatever the reader's pieces; one that has no CR LF (never
+// finished, or closed with a bare LF) does not show. The older line shows in every case.
+struct Damage {
+    const char* name;
+    std::string newest; // the file's bytes after "older\r\n"
+    std::string shown;  // what a fetch shows before "\r\nolder"
+};
+
+void PrintTo(const Damage& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TelvoraStoreDamagedLine : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(TelvoraStoreDamagedLine, HidesNoOlderLine) {
+    ScratchHome home;
+    HistoryStore store(home.path().wstring());
+    std::filesystem::create_directories(home.path());
+    std::ofstream(std::filesystem::path(store.fileOf("0170")), std::ios::binary)
+        << "older\r\n"
+        << GetParam().newest;
+    std::string history;
+    ASSERT_TRUE(store.read("0170", history));
+    const std::string expected =
+        GetParam().shown.empty() ? "older" : GetParam().shown + "\r\nolder";
+    EXPECT_TRUE(history == expected) << "lengths " << history.size() << " and " << expected.size()
+                                     << "; begins " << history.substr(0, 80);
+    EXPECT_EQ(history.find('\0'), std::string::npos);
+}
+
+const std::string overCap(HistoryStore::fetchCap + 1, 'L');
+const std::string fourCaps(4 * HistoryStore::fetchCap, 'L');
+// Two-byte characters after one byte: byte 1024, where the cut falls, is a character's second.
+const std::string twoByteCharacters = [] {
+    std::string line = "x";
+    while (line.size() <= HistoryStore::fetchCap)
+        line += "\xC3\xA9"; // é
+    return line;
+}();
+
+const Damage damages[] = {
+    {"nul_in_a_line", "new\0er\0\r\n"s, "new er "},
+    {"nul_in_a_closed_fragment", "frag\0\nnewest\r\n"s, "newest"},
+    {"newest_a_byte_over_the_cap", overCap + "\r\n", cutShown(overCap)},
+    {"newest_four_caps", fourCaps + "\r\n", cutShown(fourCaps)},
+    {"newest_four_caps_of_nul", std::string(4 * HistoryStore::fetchCap, '\0') + "\r\n",
+     cutShown(std::string(4 * HistoryStore::fetchCap, ' '))},
+    {"newest_four_caps_unfinished", fourCaps, ""},
+    {"newest_four_caps_closed_with_a_bare_line_feed", fourCaps + "\n", ""},
+    {"cut_where_a_character_starts", twoByteCharacters + "\r\n", cutShown(twoByteCharacters, 1023)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damages, TelvoraStoreDamagedLine, ::testing::ValuesIn(damages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TelvoraStore, WritersAtOnceKeepEveryLineWhole) {

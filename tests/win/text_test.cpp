@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -65,6 +66,49 @@ TEST(LibraryBytes, StopAtTheFirstNulOrTheEnd) {
     const char unterminated[] = {'x', 'y', 'z'};
     EXPECT_EQ(win::utf16FromAnsiBytes(unterminated, sizeof unterminated), L"xyz");
     EXPECT_EQ(win::utf16FromAnsiBytes(unterminated, 2), L"xy");
+}
+
+struct Validity {
+    const char* name;
+    UINT codePage;
+    std::string text;
+    bool valid;
+};
+
+void PrintTo(const Validity& validity, std::ostream* out) {
+    *out << validity.name;
+}
+
+class TextValidity : public testing::TestWithParam<Validity> {};
+
+// What the system's conversion would change (into U+FFFD, or the code page's default
+// character) is not valid text of the code page.
+TEST_P(TextValidity, IsWhatTheCodePageDefines) {
+    EXPECT_EQ(win::isValidText(GetParam().codePage, GetParam().text), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextValidity,
+    testing::Values(Validity{"empty", CP_UTF8, "", true},
+                    Validity{"utf8_of_every_length", CP_UTF8,
+                             "a \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+                    Validity{"latin1_in_utf8", CP_UTF8, "caf\xE9", false},
+                    Validity{"overlong_in_utf8", CP_UTF8, "\xC0\xAF", false},
+                    Validity{"encoded_surrogate_in_utf8", CP_UTF8, "\xED\xA0\x80", false},
+                    Validity{"cut_at_the_end_in_utf8", CP_UTF8, "ok \xE2\x82", false},
+                    Validity{"beyond_unicode_in_utf8", CP_UTF8, "\xF4\x90\x80\x80", false},
+                    // Shift-JIS: a lead byte needs its trail byte.
+                    Validity{"double_byte_character", 932, "\x82\xA0", true},
+                    Validity{"lead_byte_alone_at_the_end", 932, "a\x82", false},
+                    Validity{"lead_byte_before_no_trail_byte", 932, "\x82\x20", false},
+                    // This prefix's code page, 1252: a byte of text.
+                    Validity{"ansi_euro", CP_ACP, "\x80 5", true}),
+    [](const testing::TestParamInfo<Validity>& info) { return info.param.name; });
+
+TEST(CodePageName, IsUtf8OrTheCodePagesNumber) {
+    EXPECT_EQ(win::codePageName(CP_UTF8), L"UTF-8");
+    EXPECT_EQ(win::codePageName(932), L"code page 932");
+    EXPECT_EQ(win::codePageName(CP_ACP), L"code page 1252");
 }
 
 TEST(Utf8, AnInvalidSequenceCanBeRefused) {

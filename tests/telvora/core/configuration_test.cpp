@@ -3,6 +3,7 @@
 #include "telvora/configuration.h"
 #include "telvora/gateway.h"
 #include "telvora/store/history_backlog.h"
+#include "tests/telvora/ini_text.h"
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -76,6 +78,17 @@ const char secondCaPem[] = "-----BEGIN CERTIFICATE-----\n"
                            "VEl27Gql2SgF2b+m2WbyWIc+onoSaPYQGqxNbBJV\n"
                            "-----END CERTIFICATE-----\n";
 
+// Blocks that belong in no CA file; their body stands for a key's content, which no problem may
+// quote.
+const char keyBody[] = "S3cretKeyMaterialS3cretKeyMaterial\n";
+std::string pemBlock(const std::string& label) {
+    return "-----BEGIN " + label + "-----\n" + keyBody + "-----END " + label + "-----\n";
+}
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Configuration : public ::testing::TestWithParam<Case> {};
 
 // A file that is wrong leaves no gateway to send through (every transaction fails) and says
@@ -87,6 +100,11 @@ TEST_P(Configuration, ChoosesTheGatewayOrSaysWhatIsWrong) {
     folder.add(L"bundle-with-a-broken-one.pem", std::string(caPem) +
                                                     "-----BEGIN CERTIFICATE-----\nnot base64\n"
                                                     "-----END CERTIFICATE-----\n");
+    folder.add(L"key-after-the-ca.pem", std::string(caPem) + pemBlock("PRIVATE KEY"));
+    folder.add(L"rsa-key.pem", pemBlock("RSA PRIVATE KEY"));
+    folder.add(L"encrypted-key-first.pem",
+               "Bag Attributes\r\n" + pemBlock("ENCRYPTED PRIVATE KEY") + caPem);
+    folder.add(L"unknown-block.pem", std::string(caPem) + "-----BEGIN \x01\x02-----\n");
     telvora::HistoryBacklog backlog;
     telvora::GatewayChoice choice = telvora::chooseGateway(folder.folder(), backlog);
     if (c.problem.empty()) {
@@ -96,7 +114,8 @@ TEST_P(Configuration, ChoosesTheGatewayOrSaysWhatIsWrong) {
     } else {
         EXPECT_EQ(choice.gateway, nullptr);
         EXPECT_TRUE(choice.problem.starts_with(c.problem))
-            << std::string(choice.problem.begin(), choice.problem.end());
+            << ::testing::PrintToString(choice.problem);
+        EXPECT_EQ(choice.problem.find(L"S3cret"), std::wstring::npos) << "a key is quoted";
     }
 }
 
@@ -171,6 +190,68 @@ const Case cases[] = {
      L"TELVORA.ini, line 2: the ca file bundle-with-a-broken-one.pem holds no certificate", L""},
     {"too_big", std::string(64 * 1024 + 1, ';'), L"TELVORA.ini is too big to be a configuration",
      L""},
+    // As Windows editors save it: lines that end in a lone CR (each counts), mixed line ends,
+    // the byte order mark twice, UTF-16 (Notepad's "Unicode") in either byte order.
+    {"lone_cr_line_ends", "; mine\r[gateway]\rurl = http://a/b\r", L"",
+     L"SMS gateway at http://a/b"},
+    {"lone_cr_lines_counted", "[gateway]\r\rulr = http://a/b\r",
+     L"TELVORA.ini, line 3: unknown setting \"ulr\"", L""},
+    {"mixed_line_ends", "; a\r\n; b\r[gateway]\n\r\nurl = http://a/b\r\nulr = c\r",
+     L"TELVORA.ini, line 6: unknown setting \"ulr\"", L""},
+    {"byte_order_mark_twice", "\xEF\xBB\xBF\xEF\xBB\xBF[gateway]\r\nurl = http://a/b\r\n", L"",
+     L"SMS gateway at http://a/b"},
+    {"utf16_little_endian",
+     ini_text::utf16File("[gateway]\r\nurl = http://b\xC3\xBC"
+                         "cher.example/s\r\n",
+                         false),
+     L"", L"SMS gateway at http://b\u00fccher.example/s"},
+    {"utf16_big_endian",
+     ini_text::utf16File("\xEF\xBB\xBF[gateway]\rurl = http://b\xC3\xBC"
+                         "cher.example/s\r",
+                         true),
+     L"", L"SMS gateway at http://b\u00fccher.example/s"},
+    {"utf16_lines_counted", ini_text::utf16File("; mine\r\n[gateway]\r\nulr = x\r\n", false),
+     L"TELVORA.ini, line 3: unknown setting \"ulr\"", L""},
+    {"utf16_cut_in_a_character", ini_text::utf16File("[gateway]", false) + "\x0A",
+     L"TELVORA.ini is not UTF-16 text", L""},
+    {"utf16_lone_surrogate", ini_text::utf16File("[gateway]", true) + "\xD8\x00",
+     L"TELVORA.ini is not UTF-16 text", L""},
+    // Saved without its byte order mark, UTF-16 holds NUL bytes between ASCII letters.
+    {"utf16_without_byte_order_mark", ini_text::utf16File("[gateway]\r\n", false).substr(2),
+     L"TELVORA.ini is not a text that can be read (it holds NUL bytes)", L""},
+    // A no-break space (typed with Alt+0160, or pasted from a web page) is not a blank: the
+    // problem names it, so that "url" does not read as the setting it looks like.
+    {"no_break_space_before_the_equals_sign", "[gateway]\r\nurl\xC2\xA0= http://a/b\r\n",
+     L"TELVORA.ini, line 2: unknown setting \"url<U+00A0 no-break space>\"", L""},
+    {"no_break_space_after_the_equals_sign", "[gateway]\r\nurl =\xC2\xA0http://a/b\r\n",
+     L"TELVORA.ini, line 2: url must start with http:// or https://; it starts with <U+00A0 "
+     L"no-break space>",
+     L""},
+    {"narrow_no_break_space_in_the_section", "[gateway\xE2\x80\xAF]\r\nurl = http://a/b\r\n",
+     L"TELVORA.ini, line 1: unknown section [gateway<U+202F narrow no-break space>]", L""},
+    {"figure_space_after_the_ca_file",
+     "[gateway]\r\nurl = https://a/b\r\nca = no-such-ca.pem\xE2\x80\x87\r\n",
+     L"TELVORA.ini, line 3: the ca file no-such-ca.pem<U+2007 figure space> cannot be read", L""},
+    // A private key in the CA file (the README says such a block makes the file wrong): the
+    // line of the CA file that holds it is named, never its content.
+    {"private_key_after_the_certificate",
+     "[gateway]\r\nurl = https://a/b\r\nca = key-after-the-ca.pem\r\n",
+     L"TELVORA.ini, line 3: the ca file key-after-the-ca.pem holds, at its line 12, a \"PRIVATE "
+     L"KEY\" block, which is no certificate",
+     L""},
+    {"rsa_private_key_alone", "[gateway]\r\nurl = https://a/b\r\nca = rsa-key.pem\r\n",
+     L"TELVORA.ini, line 3: the ca file rsa-key.pem holds, at its line 1, a \"RSA PRIVATE KEY\" "
+     L"block, which is no certificate",
+     L""},
+    {"encrypted_private_key_before_the_certificate",
+     "[gateway]\r\nca = encrypted-key-first.pem\r\nurl = https://a/b\r\n",
+     L"TELVORA.ini, line 2: the ca file encrypted-key-first.pem holds, at its line 2, a "
+     L"\"ENCRYPTED PRIVATE KEY\" block, which is no certificate",
+     L""},
+    {"block_of_no_readable_name", "[gateway]\r\nca = unknown-block.pem\r\nurl = https://a/b\r\n",
+     L"TELVORA.ini, line 2: the ca file unknown-block.pem holds, at its line 12, a block, which "
+     L"is no certificate",
+     L""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, Configuration, ::testing::ValuesIn(cases),
@@ -227,6 +308,85 @@ INSTANTIATE_TEST_SUITE_P(Files, ConfigurationCa,
                                            CaFile{"whole_path", L"ca.pem", true, true, false},
                                            CaFile{"bundle", L"cas.pem", true, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The example as shipped, saved by an editor in each way Windows editors save: untouched, it
+// keeps the embedded gateway; with its url line uncommented, it names that gateway. Read from
+// the sources at test time, so that a change of the example is tested too.
+TEST(ConfigurationExample, IsReadInEveryEncodingAndWithEveryLineEnd) {
+    const std::string example = ini_text::example();
+    ASSERT_NE(example.find("\n;url=https://sms.example.com/cgi-bin/sendsms"), std::string::npos)
+        << "the example no longer holds the url line this test uncomments";
+    std::string withUrl = example;
+    withUrl.replace(withUrl.find(";url="), 5, "url=");
+
+    struct Encoding {
+        const char* name;
+        std::string (*bytes)(const std::string&);
+    };
+    const Encoding encodings[] = {
+        {"UTF-8", [](const std::string& t) { return t; }},
+        {"UTF-8 with a byte order mark", [](const std::string& t) { return "\xEF\xBB\xBF" + t; }},
+        {"UTF-8 with two byte order marks",
+         [](const std::string& t) { return "\xEF\xBB\xBF\xEF\xBB\xBF" + t; }},
+        {"UTF-16 little endian",
+         [](const std::string& t) { return ini_text::utf16File(t, false); }},
+        {"UTF-16 big endian", [](const std::string& t) { return ini_text::utf16File(t, true); }},
+    };
+    for (const Encoding& encoding : encodings) {
+        for (const char* end : {"\r\n", "\n", "\r"}) {
+            SCOPED_TRACE(std::string(encoding.name) + ", line ends " +
+                         (end[0] == '\n' ? "LF"
+                          : end[1]       ? "CR LF"
+                                         : "CR"));
+            telvora::Configuration untouched =
+                telvora::parseConfiguration(encoding.bytes(ini_text::withLineEnds(example, end)));
+            EXPECT_EQ(untouched.problem, L"");
+            EXPECT_EQ(untouched.gatewayUrl, L"");
+            telvora::Configuration named =
+                telvora::parseConfiguration(encoding.bytes(ini_text::withLineEnds(withUrl, end)));
+            EXPECT_EQ(named.problem, L"");
+            EXPECT_EQ(named.gatewayUrl, L"https://sms.example.com/cgi-bin/sendsms");
+        }
+    }
+}
+
+// Windows hides a known extension, so a TELVORA.ini saved by Notepad may be TELVORA.ini.txt.
+// Alone, it fails every transaction and says to rename it; beside a TELVORA.ini, it is not
+// read.
+TEST(ConfigurationTxt, ATxtFileInsteadOfTheIniFailsAndSaysToRenameIt) {
+    struct Files {
+        const char* name;
+        std::optional<std::string> ini, txt;
+        std::wstring problem, gateway;
+    };
+    const Files files[] = {
+        {"the example renamed to .txt", std::nullopt, ini_text::example(),
+         L"there is no TELVORA.ini, but a TELVORA.ini.txt (Windows hides the .txt): rename it to "
+         L"TELVORA.ini",
+         L""},
+        {"a url in the .txt", std::nullopt, "[gateway]\r\nurl = http://a/b\r\n",
+         L"there is no TELVORA.ini, but a TELVORA.ini.txt", L""},
+        {"both", "[gateway]\r\nurl = http://a/b\r\n", "[gatway]\r\n", L"",
+         L"SMS gateway at http://a/b"},
+    };
+    for (const Files& f : files) {
+        SCOPED_TRACE(f.name);
+        ConfigurationFolder folder(f.ini);
+        if (f.txt)
+            folder.add(L"TELVORA.ini.txt", *f.txt);
+        telvora::HistoryBacklog backlog;
+        telvora::GatewayChoice choice = telvora::chooseGateway(folder.folder(), backlog);
+        if (f.problem.empty()) {
+            EXPECT_EQ(choice.problem, L"");
+            ASSERT_NE(choice.gateway, nullptr);
+            EXPECT_EQ(choice.gateway->name(), f.gateway);
+        } else {
+            EXPECT_EQ(choice.gateway, nullptr);
+            EXPECT_TRUE(choice.problem.starts_with(f.problem))
+                << ::testing::PrintToString(choice.problem);
+        }
+    }
+}
 
 TEST(ConfigurationFolderUnknown, FailsEveryTransactionSayingSo) {
     telvora::HistoryBacklog backlog;

@@ -75,6 +75,13 @@ const Field fields[] = {
      "+40 700000002; " + std::string(200, 'x'),
      {},
      L"\"" + std::wstring(30, L'x') + L"...\""},
+    // Pasted from a web page: a no-break space between the digits (in this test's code page,
+    // 1252, the byte A0) is no blank, and the problem shows it for what it is.
+    {"a_no_break_space_named",
+     "+40 700000002; +40\xA0"
+     "700000003",
+     {},
+     L"\"+40<U+00A0 no-break space>700000003\" in the destination is not a phone number"},
     {"empty", "", {}, L"holds no phone number"},
     {"separators_only", " ;, ", {}, L"holds no phone number"},
 };
