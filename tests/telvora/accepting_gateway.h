@@ -27,15 +27,16 @@ class AcceptingGateway {
 
   private:
     void accept(SOCKET client, chain::Peer& peer) {
-        size_t from = peer.received().size();
-        if (!chain::readRequest(client, peer))
+        // This connection's own request: lanes side by side send others meanwhile.
+        std::string request;
+        if (!chain::readRequest(client, peer, &request))
             return;
         // A gateway slow to answer (by the deadline of the test at most).
         while (GetTickCount64() < answerAt && !peer.stopping())
             if (chain::closedWithin(client, peer, 50))
                 return;
-        bool refuse = !refused.empty() &&
-                      peer.received().find("X-Kannel-To: " + refused, from) != std::string::npos;
+        bool refuse =
+            !refused.empty() && request.find("X-Kannel-To: " + refused) != std::string::npos;
         std::string body = refuse ? refusal : answer;
         if (chain::sendAll(client, (refuse ? "HTTP/1.1 400 Bad Request" : "HTTP/1.1 202 Accepted") +
                                        std::string("\r\nContent-Type: text/plain\r\n"
