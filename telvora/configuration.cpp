@@ -63,19 +63,9 @@ bool utf8FromUtf16Bytes(std::string_view bytes, bool bigEndian, std::string& utf
         auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
         wide[i] = static_cast<wchar_t>(bigEndian ? first << 8 | second : second << 8 | first);
     }
-    if (wide.empty()) {
-        utf8.clear();
-        return true;
-    }
-    int size = static_cast<int>(wide.size());
-    int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, nullptr, 0,
-                                nullptr, nullptr);
-    if (n <= 0)
-        return false;
-    utf8.assign(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, utf8.data(), n, nullptr,
-                        nullptr);
-    return true;
+    // A valid text converts to something; only an empty one converts to nothing.
+    utf8 = win::codePageFromUtf16(CP_UTF8, wide, WC_ERR_INVALID_CHARS);
+    return wide.empty() || !utf8.empty();
 }
 
 // The file's text as 8-bit text (UTF-8, or ASCII with comments in any code page), without byte

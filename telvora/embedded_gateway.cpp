@@ -14,7 +14,6 @@
 #include "telvora/store/history_text.h"
 #include "telvora/phone_number.h"
 #include "telvora/outgoing.h"
-#include "win/system_message.h"
 
 #include <vector>
 
@@ -33,16 +32,6 @@ void pace(DWORD ms, const StageProgress& progress) {
         Sleep(stepMs);
     }
     progress.at(100);
-}
-
-// Why the history could not take a send's lines, in the system's words.
-std::wstring unwritten(DWORD error) {
-    std::wstring why = L"the history cannot be written, so nothing was sent: ";
-    if (error == ERROR_TIMEOUT)
-        return why + L"another program kept the history file locked";
-    if (error == ERROR_SUCCESS)
-        error = ERROR_WRITE_FAULT;
-    return why + win::systemMessage(error);
 }
 
 } // namespace
@@ -90,7 +79,8 @@ bool EmbeddedGateway::send(const Message& message, const Proxy&, Stages& stages)
     }
     DWORD error = ERROR_SUCCESS;
     if (!store_.append(delivery, &error, stages.workDeadline())) {
-        stages.explain(unwritten(error));
+        stages.explain(L"the history cannot be written, so nothing was sent: " +
+                       HistoryStore::failureText(error));
         return false;
     }
     return true;

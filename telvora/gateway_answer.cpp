@@ -1,25 +1,16 @@
 #include "telvora/gateway_answer.h"
 #include "win/text.h"
 
-#include <climits>
-
 namespace telvora {
 namespace {
-
 constexpr size_t longest = 200;
-
-bool isUtf8(std::string_view text) {
-    return text.empty() || (text.size() <= INT_MAX &&
-                            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                                static_cast<int>(text.size()), nullptr, 0) > 0);
-}
-
 } // namespace
 
 std::string answerLine(std::string_view body) {
     std::string_view first = body.substr(0, body.find_first_of("\r\n"));
-    std::string line = isUtf8(first) ? std::string(first)
-                                     : win::utf8FromUtf16(win::utf16FromCodePage(1252, first));
+    std::string line = win::isValidText(CP_UTF8, first)
+                           ? std::string(first)
+                           : win::utf8FromUtf16(win::utf16FromCodePage(1252, first));
     if (line.size() > longest) {
         size_t cut = longest;
         while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)

@@ -16,14 +16,14 @@ std::wstring utf16FromCodePage(UINT codePage, std::string_view text, DWORD flags
     return wide;
 }
 
-std::string codePageFromUtf16(UINT codePage, std::wstring_view text) {
+std::string codePageFromUtf16(UINT codePage, std::wstring_view text, DWORD flags) {
     if (text.empty() || text.size() > INT_MAX)
         return {};
     int size = static_cast<int>(text.size());
-    int n = WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    int n = WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<size_t>(n > 0 ? n : 0), '\0');
     if (n > 0)
-        WideCharToMultiByte(codePage, 0, text.data(), size, narrow.data(), n, nullptr, nullptr);
+        WideCharToMultiByte(codePage, flags, text.data(), size, narrow.data(), n, nullptr, nullptr);
     return narrow;
 }
 

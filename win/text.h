@@ -14,7 +14,9 @@ namespace win {
 // flags as MultiByteToWideChar takes them: with MB_ERR_INVALID_CHARS, an invalid sequence
 // gives an empty text.
 std::wstring utf16FromCodePage(UINT codePage, std::string_view text, DWORD flags = 0);
-std::string codePageFromUtf16(UINT codePage, std::wstring_view text);
+// flags as WideCharToMultiByte takes them: with WC_ERR_INVALID_CHARS (UTF-8 only), a lone
+// surrogate gives an empty text.
+std::string codePageFromUtf16(UINT codePage, std::wstring_view text, DWORD flags = 0);
 
 inline std::wstring utf16FromAnsi(std::string_view text) {
     return utf16FromCodePage(CP_ACP, text);

@@ -100,7 +100,6 @@ std::wstring hostOf(const std::string& url, bool& secure) {
 
 struct Exchange {
     CURL* curl = nullptr;
-    const HttpRequest& request;
     const HttpSteps& steps;
     const std::vector<std::string>& cas;
     std::wstring host;
@@ -230,8 +229,9 @@ HttpRequest::~HttpRequest() {
 // what every request of the connection is sent with.
 struct HttpConnection::Handle {
     std::vector<std::string> cas;
-    bool proxyUsed = false, proxyAuthorized = false;
-    std::string proxyAddress, proxyUser, proxyPassword;
+    std::string proxyAddress;     // empty: no proxy
+    bool proxyAuthorized = false; // through the proxy, with Basic authorization
+    std::string proxyUser, proxyPassword;
     HeaderList proxyHeaders; // libcurl keeps a pointer to it: it goes after the handle
     std::unique_ptr<CURL, EasyCleanup> curl;
     bool setUp = false; // tried already (curl then says whether it worked)
@@ -266,7 +266,7 @@ struct HttpConnection::Handle {
         curl_easy_setopt(c, CURLOPT_PROXY, proxyAddress.c_str());
         curl_easy_setopt(c, CURLOPT_NOPROXY, "");
         curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-        if (proxyUsed && proxyAuthorized) {
+        if (proxyAuthorized) {
             // libcurl keeps copies (in memory that is wiped as it is freed); ours go now.
             curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
             curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
@@ -298,11 +298,10 @@ struct HttpConnection::Handle {
 HttpConnection::HttpConnection(const Proxy& proxy, std::vector<std::string> caCertificates)
     : handle_(std::make_unique<Handle>()) {
     handle_->cas = std::move(caCertificates);
-    handle_->proxyUsed = proxy.used;
-    handle_->proxyAuthorized = proxy.authorized;
     if (proxy.used)
         handle_->proxyAddress = "http://" + proxy.host + ":" + std::to_string(proxy.port);
-    if (proxy.used && proxy.authorized) {
+    handle_->proxyAuthorized = proxy.used && proxy.authorized;
+    if (handle_->proxyAuthorized) {
         handle_->proxyUser = win::utf8FromAnsi(proxy.user);
         handle_->proxyPassword = win::utf8FromAnsi(proxy.password);
     }
@@ -324,7 +323,7 @@ std::optional<HttpAnswer> HttpConnection::post(const HttpRequest& request, const
         return std::nullopt;
     }
     CURL* c = handle_->curl.get();
-    Exchange exchange{.curl = c, .request = request, .steps = steps, .cas = handle_->cas};
+    Exchange exchange{.curl = c, .steps = steps, .cas = handle_->cas};
     exchange.host = hostOf(request.url, exchange.secure);
     if (exchange.host.empty()) {
         failure.problem = L"the gateway's address is not one";

@@ -69,30 +69,19 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error, U
             DWORD waitMs = turnsEnd > now ? static_cast<DWORD>(turnsEnd - now) : 0;
             target.turn = std::make_unique<WriterTurn>(target.file.get(), waitMs);
             if (!*target.turn) {
-                failure = target.turn->timedOut() ? ERROR_TIMEOUT : ERROR_LOCK_VIOLATION;
+                failure = target.turn->failure();
                 return false;
             }
-            LARGE_INTEGER size{};
-            if (!GetFileSizeEx(target.file.get(), &size)) {
-                failure = GetLastError();
+            std::string closing; // of someone else's fragment
+            if (!appendPoint(target.file.get(), target.oldSize, closing, failure))
                 return false;
-            }
-            target.oldSize = static_cast<uint64_t>(size.QuadPart);
+            target.record.insert(0, closing);
         }
 
         bool failed = false;
         for (Target& target : targets) {
-            HANDLE file = target.file.get();
-            char last = '\n';
-            if (target.oldSize > 0 && !byteBefore(file, target.oldSize, last)) {
-                failure = GetLastError();
-                failed = true;
-                break;
-            }
-            if (last != '\n')
-                target.record.insert(0, 1, '\n'); // closes someone else's fragment
-            target.written = true;                // from here on, a failure cuts this file back
-            if (!writeAt(file, target.oldSize, target.record, failure)) {
+            target.written = true; // from here on, a failure cuts this file back
+            if (!writeAt(target.file.get(), target.oldSize, target.record, failure)) {
                 failed = true;
                 break;
             }

@@ -4,7 +4,6 @@
 // is lost; the about display has said so meanwhile.
 #include "telvora/store/history_backlog.h"
 #include "win/srw_guard.h"
-#include "win/system_message.h"
 
 #include <algorithm>
 
@@ -13,9 +12,7 @@ namespace {
 
 // Why the lines cannot be written, as a sentence.
 std::wstring reason(DWORD error) {
-    if (error == ERROR_TIMEOUT)
-        return L"another program kept the history file locked.";
-    std::wstring words = win::systemMessage(error);
+    std::wstring words = HistoryStore::failureText(error);
     if (!words.ends_with(L"."))
         words += L".";
     return words;

@@ -51,30 +51,6 @@ DWORD waitFor(ULONGLONG deadline) {
     return end > now ? static_cast<DWORD>(end - now) : 0;
 }
 
-DWORD turnFailure(const WriterTurn& turn) {
-    return turn.timedOut() ? ERROR_TIMEOUT : ERROR_LOCK_VIOLATION;
-}
-
-// Where the next line goes, at the file's end: record gets the bare LF that closes a fragment
-// someone left there (history_append.cpp), and position the place of record's first line.
-bool endOf(HANDLE file, std::string& record, uint64_t& end, uint64_t& position, DWORD& error) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) {
-        error = GetLastError();
-        return false;
-    }
-    end = static_cast<uint64_t>(size.QuadPart);
-    char last = '\n';
-    if (end > 0 && !byteBefore(file, end, last)) {
-        error = GetLastError();
-        return false;
-    }
-    if (last != '\n')
-        record += '\n';
-    position = end + record.size();
-    return true;
-}
-
 } // namespace
 
 PendingLine::PendingLine(std::shared_ptr<win::Handle> file, uint64_t position, std::string bytes)
@@ -123,12 +99,12 @@ bool PendingLine::settle(std::string_view line, DWORD* error, ULONGLONG deadline
         HANDLE file = file_->get();
         WriterTurn turn(file, waitFor(deadline));
         if (!turn) {
-            failure = turnFailure(turn);
+            failure = turn.failure();
             return false;
         }
         std::string record;
-        uint64_t end = 0, position = 0;
-        if (!endOf(file, record, end, position, failure))
+        uint64_t end = 0;
+        if (!appendPoint(file, end, record, failure))
             return false;
         record.append(storableLine(line)).append("\r\n");
         if (!writeAt(file, end, record, failure)) {
@@ -175,9 +151,10 @@ std::vector<PendingLine> writePendingLines(const HistoryStore& store, std::strin
         return pending;
 
     std::string record;
-    uint64_t end = 0, position = 0;
-    if (!endOf(handle, record, end, position, error))
+    uint64_t end = 0;
+    if (!appendPoint(handle, end, record, error))
         return pending;
+    uint64_t position = end + record.size(); // the first line's place
     SYSTEMTIME now;
     GetLocalTime(&now);
     std::vector<PendingLine> written;

@@ -5,6 +5,7 @@
 // take no lock. Where the files are: history_folder.cpp.
 // Texts are kept as the gateways hand them over: UTF-8 (see history_text.h).
 #include "telvora/store/history_store.h"
+#include "win/system_message.h"
 
 #include <cstdio>
 
@@ -24,6 +25,12 @@ std::string historyLine(const SYSTEMTIME& when, Direction direction, std::string
     for (char c : text)
         line += static_cast<unsigned char>(c) < ' ' ? ' ' : c;
     return line;
+}
+
+std::wstring HistoryStore::failureText(DWORD error) {
+    if (error == ERROR_TIMEOUT)
+        return L"another program kept the history file locked";
+    return win::systemMessage(error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error);
 }
 
 std::wstring HistoryStore::fileOf(std::string_view account) const {

@@ -47,9 +47,9 @@ class HistoryStore {
     const std::wstring& folder() const { return folder_; }
 
     // Adds lines (as made by historyLine) to the accounts' histories, all or none: when one
-    // cannot be written, every file is left as it was. Each goes in as storableLine makes it. error (when given) gets the reason, a
-    // system error code. The wait for another writer ends after writerWaitMs, or earlier at
-    // deadline (a GetTickCount64()), with ERROR_TIMEOUT.
+    // cannot be written, every file is left as it was. Each goes in as storableLine makes it. error
+    // (when given) gets the reason, a system error code. The wait for another writer ends after
+    // writerWaitMs, or earlier at deadline (a GetTickCount64()), with ERROR_TIMEOUT.
     bool append(std::span<const HistoryEntry> entries, DWORD* error = nullptr,
                 ULONGLONG deadline = noDeadline);
     bool append(std::string_view account, std::string_view line, DWORD* error = nullptr,
@@ -57,6 +57,10 @@ class HistoryStore {
         const HistoryEntry entry{account, line};
         return append(std::span(&entry, 1), error, deadline);
     }
+
+    // Why lines could not be added, in words for the about display, from the error that append
+    // gave: "another program kept the history file locked" for ERROR_TIMEOUT, else the system's.
+    static std::wstring failureText(DWORD error);
 
     // The account's history, newest first, CR LF between lines; empty when it has none. Only
     // whole lines; of a history longer than fetchCap, the newest lines that fit in it.

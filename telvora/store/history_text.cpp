@@ -2,16 +2,8 @@
 
 #include "win/text.h"
 
-#include <climits>
-
 namespace telvora {
 namespace {
-
-bool isUtf8(std::string_view text) {
-    return text.empty() || (text.size() <= INT_MAX &&
-                            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                                static_cast<int>(text.size()), nullptr, 0) > 0);
-}
 
 // The code page number that the system's settings hold; 0 when they hold none.
 UINT fromLocale() {
@@ -91,7 +83,7 @@ UINT legacyAnsiCodePage() {
 
 std::string historyForCaller(std::string_view stored) {
     // The common case, a history of this version: one conversion, or none.
-    if (isUtf8(stored))
+    if (win::isValidText(CP_UTF8, stored))
         return GetACP() == CP_UTF8 ? std::string(stored) : win::ansiFromUtf8(stored);
     std::wstring wide;
     wide.reserve(stored.size());
@@ -100,8 +92,9 @@ std::string historyForCaller(std::string_view stored) {
         if (end == std::string_view::npos)
             end = stored.size();
         std::string_view line = stored.substr(begin, end - begin);
-        wide += isUtf8(line) ? win::utf16FromUtf8(line)
-                             : win::utf16FromCodePage(legacyAnsiCodePage(), line);
+        wide += win::isValidText(CP_UTF8, line)
+                    ? win::utf16FromUtf8(line)
+                    : win::utf16FromCodePage(legacyAnsiCodePage(), line);
         if (end == stored.size())
             break;
         wide += L"\r\n";

@@ -6,6 +6,7 @@
 // it on purpose) must not keep a transaction at "sending" for ever. The lock is tried every few
 // milliseconds rather than waited for, since a blocking LockFileEx cannot be given a time-out.
 #include "telvora/store/writer_turn.h"
+#include "telvora/store/positioned_io.h"
 
 namespace telvora {
 namespace {
@@ -46,6 +47,22 @@ WriterTurn::~WriterTurn() {
         OVERLAPPED at = sentinel();
         UnlockFileEx(file_, 0, 1, 0, &at);
     }
+}
+
+bool appendPoint(HANDLE file, uint64_t& end, std::string& closing, DWORD& error) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
+        error = GetLastError();
+        return false;
+    }
+    end = static_cast<uint64_t>(size.QuadPart);
+    char last = '\n';
+    if (end > 0 && !byteBefore(file, end, last)) {
+        error = GetLastError();
+        return false;
+    }
+    closing.assign(last == '\n' ? 0 : 1, '\n');
+    return true;
 }
 
 } // namespace telvora

@@ -153,6 +153,11 @@ std::string iniFor(const std::string& url, const std::string& caLine = "") {
     return "[gateway]\r\nurl = " + url + "\r\n" + caLine;
 }
 
+// A gateway of the test's own, over plain http.
+std::string iniFor(const Peer& gateway) {
+    return iniFor("http://127.0.0.1:" + std::to_string(gateway.port()) + "/cgi-bin/sendsms");
+}
+
 std::string caPemLine() {
     return "ca = " + utf8(windowsPath(Services::get().caPem)) + "\r\n";
 }
@@ -252,8 +257,7 @@ TEST_F(KeptConnection, AGatewayThatClosesIsReachedAgainOverANewConnection) {
         });
         ASSERT_NE(gateway.port(), 0);
         telvora_test::ScratchHome home;
-        Sender sender(
-            iniFor("http://127.0.0.1:" + std::to_string(gateway.port()) + "/cgi-bin/sendsms"));
+        Sender sender(iniFor(gateway));
         ASSERT_TRUE(sender.ok());
         EXPECT_EQ(sender.send(typedNumbers(2), textOf(3)), 0);
         auto seen = requestsIn(gateway.received());
@@ -281,8 +285,7 @@ TEST_F(KeptConnection, AnSmsThatGotNoAnswerIsNotSentAgain) {
     });
     ASSERT_NE(gateway.port(), 0);
     telvora_test::ScratchHome home;
-    Sender sender(
-        iniFor("http://127.0.0.1:" + std::to_string(gateway.port()) + "/cgi-bin/sendsms"));
+    Sender sender(iniFor(gateway));
     ASSERT_TRUE(sender.ok());
     EXPECT_EQ(sender.send(typedNumbers(1), textOf(3)), -1);
 
@@ -316,8 +319,7 @@ TEST_F(KeptConnection, AtTheDeadlineEveryLaneSaysWhatMayHaveGone) {
     });
     ASSERT_NE(gateway.port(), 0);
     telvora_test::ScratchHome home;
-    Sender sender(
-        iniFor("http://127.0.0.1:" + std::to_string(gateway.port()) + "/cgi-bin/sendsms"));
+    Sender sender(iniFor(gateway));
     ASSERT_TRUE(sender.ok());
     constexpr size_t numbers = 8, parts = 10;
     EXPECT_EQ(sender.send(typedNumbers(numbers), textOf(parts)), -1);

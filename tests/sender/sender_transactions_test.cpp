@@ -1,5 +1,6 @@
 // Send and Get History: what crosses to the library, and what the 100 ms polls show.
 #include "tests/sender/sender_fixture.h"
+#include "tests/support/history_question.h"
 #include "tests/support/message_box.h"
 #include "tests/support/refuse_windows.h"
 
@@ -448,100 +449,19 @@ TEST_F(SenderTest, SendRefusesAMessageLongerThanItsFieldTakes) {
     }
 }
 
-namespace {
-
-// A short history with something private in it, as an account's history reads.
-const std::string kPrivateHistory = "2026-03-02 09:12  to +40 721123456  the door code is 4711\r\n"
-                                    "2026-03-01 18:40  to +40 721123456  PIN for the safe is 1234";
-const wchar_t* const kNoBox = nullptr;
-
-// What the user does to "SMS Text" between Get History and Send.
-using Change = void (*)();
-void leaveIt() {}
-void typeAChange() {
-    uitest::type(Form1->edSMS->handle(), L"Hi! ");
-}
-void typeANewText() {
-    Form1->edSMS->setText(L"");
-    uitest::type(Form1->edSMS->handle(), L"See you at five.");
-}
-void changeAndChangeBack() {
-    uitest::type(Form1->edSMS->handle(), L"x\b");
-}
-
-} // namespace
-
-// After Get History "SMS Text" holds the account's history, and a Send would mail it to the
-// destination. Unchanged, Send asks first in the framework's display, No the default: No (or
-// Enter) sends nothing, makes no library call and leaves the text and the buttons as they
-// were; Yes sends it. Once the user has changed the text it is theirs and goes with no
-// question; a fetch that failed or brought nothing leaves the typed text, which goes too.
+// Send asks before it mails the history that Get History put into "SMS Text", in the
+// framework's display (tests/support/history_question.h).
 TEST_F(SenderTest, SendAsksBeforeItMailsTheFetchedHistory) {
-    const std::wstring question = L"\"SMS Text\" holds your history, as Get History fetched it."
-                                  L"\n\nSend it to +40 721123456 anyway?";
-    struct Case {
-        const char* what;
-        int32_t fetched; // the fetch's last status: 0 done, -1 failed
-        std::string history;
-        Change change;
-        const wchar_t* box; // kNoBox: none may come
-        int answer;         // the box's answer
-        bool sent;
-    };
-    const std::string nothing;
-    const Case cases[] = {
-        {"unchanged, Enter: No", 0, kPrivateHistory, leaveIt, question.c_str(), uitest::kEnter,
-         false},
-        {"unchanged, No", 0, kPrivateHistory, leaveIt, question.c_str(), IDNO, false},
-        {"unchanged, Yes", 0, kPrivateHistory, leaveIt, question.c_str(), IDYES, true},
-        {"changed, then changed back: the history as fetched", 0, kPrivateHistory,
-         changeAndChangeBack, question.c_str(), IDNO, false},
-        {"edited", 0, kPrivateHistory, typeAChange, kNoBox, 0, true},
-        {"a new text typed", 0, kPrivateHistory, typeANewText, kNoBox, 0, true},
-        {"a fetch that failed: the typed text", -1, kPrivateHistory, leaveIt, kNoBox, 0, true},
-        {"a fetch of no history: the typed text", 0, nothing, leaveIt, kNoBox, 0, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Form1->edSMS->setText(L"typed before the fetch");
-        Fake_Reset();
-        scriptStatuses({c.fetched});
-        Fake_ScriptHistory(static_cast<uint32_t>(c.history.size()), c.history.c_str(),
-                           c.history.size() + 1);
-        uitest::click(Form1->ButtHistory->handle());
-        ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
-        c.change();
-        const std::wstring before = Form1->edSMS->text();
-
-        Fake_Reset();
-        scriptStatuses({0});
-        std::vector<uitest::SeenBox> boxes;
-        UINT_PTR answering = uitest::answerNextBox(boxes, c.box ? c.answer : IDNO);
-        uitest::click(Form1->cmdSend->handle());
-        uitest::cancelWhenReady(answering);
-
-        if (c.box) {
-            ASSERT_EQ(boxes.size(), 1u) << "no question";
-            EXPECT_EQ(boxes[0].text, c.box);
-            EXPECT_EQ(boxes[0].caption, ui::TApplication::instance().title);
-            EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDYES, IDNO}));
-            EXPECT_EQ(boxes[0].defaultButton, IDNO);
-        } else {
-            EXPECT_TRUE(boxes.empty())
-                << "asked: " << std::string(boxes[0].text.begin(), boxes[0].text.end());
-        }
-        if (c.sent) {
-            ASSERT_EQ(callNames(), (std::vector<std::string>{"TELVORA_SetProxy", "TELVORA_Send"}));
-            EXPECT_EQ(calls()[1].texts[3], std::string(before.begin(), before.end()));
-            EXPECT_EQ(calls()[1].requestKind, 0);
-            ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
-            EXPECT_EQ(Form1->lblStatus->text(), L"OK All Done!");
-        } else {
-            EXPECT_EQ(Fake_CallCount(), 0) << "the library was called";
-            EXPECT_TRUE(buttonsEnabled());
-            EXPECT_FALSE(Form1->Timer1->enabled() || Form1->Timer2->enabled());
-        }
-        EXPECT_EQ(Form1->edSMS->text(), before) << "the text changed";
-        EXPECT_EQ(exceptions, 0);
-    }
+    uitest::expectSendAsksBeforeItMailsTheFetchedHistory({
+        .message = Form1->edSMS->handle(),
+        .getHistory = Form1->ButtHistory->handle(),
+        .send = Form1->cmdSend->handle(),
+        .commandsOn = buttonsEnabled,
+        .pollsOff = [] { return !Form1->Timer1->enabled() && !Form1->Timer2->enabled(); },
+        .status = [] { return Form1->lblStatus->text(); },
+        .noErrors = [this] { return exceptions == 0; },
+        .question = L"\"SMS Text\" holds your history, as Get History fetched it.\n\n"
+                    L"Send it to +40 721123456 anyway?",
+        .sentText = L"OK All Done!",
+    });
 }
