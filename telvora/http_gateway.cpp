@@ -221,12 +221,12 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
         account += "X-Kannel-Coding: 0\r\n";
 
     // Each number's line is in the history before the first request goes, marked as being
-    // sent, and its outcome replaces it: a send cut off by the process's end still shows.
-    // A number that got nothing loses its line again, also in the time kept for ending the
-    // transaction (a send cut off by the deadline gets there when the deadline has passed).
+    // sent: a send cut off by the process's end still shows. Its outcome replaces it, and a
+    // number that got nothing loses it again, also in the time kept for ending the transaction
+    // (a send cut off by the deadline gets there when the deadline has passed).
     std::vector<PendingLine> pending =
         writePendingLines(store_, *own, recipients.numbers, text.utf8(), stages.workDeadline());
-    const ULONGLONG withdrawBy = stages.workDeadline() + Stages::closingMs;
+    const ULONGLONG settleBy = stages.workDeadline() + Stages::closingMs;
 
     // The lanes: this thread is the first; the others are threads of their own, joined here.
     // A lane that cannot start leaves the numbers to those that did.
@@ -297,8 +297,9 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
 
     // Every number that got the message, a part of it, or may have, gets its line, in the
     // order of the list. What went has gone: a history that cannot be written now does not undo
-    // it; the line is kept and written later. The wait for another writer of the history ends
-    // with the transaction's time, as the exchanges did.
+    // it; the line is kept and written later. The wait for another writer of the history may use
+    // the time kept for ending the transaction: a send cut off by its deadline gets here with
+    // its own time gone, and other programs' sends cut off at the same moment write theirs too.
     SYSTEMTIME now;
     GetLocalTime(&now);
     for (size_t i = 0; i < deliveries.size(); ++i) {
@@ -310,9 +311,9 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
             backlog_.record(store_, *own,
                             historyLine(now, Direction::Sent, delivery.number, text.utf8()) +
                                 "  [" + answer + "]  [" + *note + "]",
-                            stages.workDeadline(), std::move(line));
+                            settleBy, std::move(line));
         }
-        backlog_.withdraw(std::move(line), withdrawBy); // nothing went (unless settled above)
+        backlog_.withdraw(std::move(line), settleBy); // nothing went (unless settled above)
     }
 
     if (std::all_of(deliveries.begin(), deliveries.end(),

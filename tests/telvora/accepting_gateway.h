@@ -21,6 +21,8 @@ class AcceptingGateway {
     int accepted() const { return accepted_; }
     // Whether a request has come in (answered or not).
     bool asked() const { return !peer_.received().empty(); }
+    // Whether the library closed a connection before its answer came (it gave up waiting).
+    bool leftUnanswered() const { return left_; }
     std::atomic<ULONGLONG> answerAt{0};
     std::string answer = "0: Accepted for delivery\n";
     std::string refused, refusal = "Number barred";
@@ -33,8 +35,10 @@ class AcceptingGateway {
             return;
         // A gateway slow to answer (by the deadline of the test at most).
         while (GetTickCount64() < answerAt && !peer.stopping())
-            if (chain::closedWithin(client, peer, 50))
+            if (chain::closedWithin(client, peer, 50)) {
+                left_ = true;
                 return;
+            }
         bool refuse =
             !refused.empty() && request.find("X-Kannel-To: " + refused) != std::string::npos;
         std::string body = refuse ? refusal : answer;
@@ -49,6 +53,7 @@ class AcceptingGateway {
     }
 
     std::atomic<int> accepted_{0};
+    std::atomic<bool> left_{false};
     chain::Peer peer_{[this](SOCKET client, chain::Peer& peer) { accept(client, peer); }};
 };
 

@@ -423,4 +423,32 @@ TEST(TelvoraHistoryOverHttp, ALineThatCannotBeWithdrawnAtOnceGoesAtTheNextTransa
     EXPECT_EQ(library.history(), "");
 }
 
+// A send cut off by its deadline while another program writes the history: the outcome still
+// replaces the line marked as being sent, in the time kept for ending the transaction, rather
+// than waiting for the next transaction (several programs' sends cut off at the same moment
+// all write theirs at once).
+TEST(TelvoraHistoryOverHttp, ASendCutOffByItsDeadlineWaitsItsTurnToRecordItsOutcome) {
+    OverHttp http;
+    http.gateway.answerAt = GetTickCount64() + 60000; // long after the transaction's time
+    LoadedLibrary library(http.dll.c_str());
+    ASSERT_TRUE(library.ok());
+    library.setProxy("", "", "");
+    library.send(own, "1234", "+40 700 900004", "no answer", telvora::SendMessage, nullptr);
+    ASSERT_TRUE(waitFor([&] { return http.gateway.asked(); }));
+    TurnHolder holder(http.history);
+    ASSERT_TRUE(holder.holding());
+    // The library gives up on the gateway at its deadline and then wants the history: it gets
+    // it a moment later.
+    ASSERT_TRUE(waitFor([&] { return http.gateway.leftUnanswered(); }, 35000));
+    EXPECT_EQ(holder.release(), 0u);
+    ASSERT_EQ(library.waitForEnd(), -1);
+
+    // In the file as this transaction left it (the next one would first write what it kept).
+    std::vector<std::string> shown = http.copy.home.shownLines();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(
+        shown[0].ends_with(", to +40700900004, no answer  [no answer]  [the SMS may have gone]"))
+        << shown[0];
+}
+
 } // namespace
