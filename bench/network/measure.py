@@ -64,7 +64,8 @@ class Network:
     def __init__(self, scratch, rtt_ms, answer_ms):
         self.connections = 0
         self.loop = asyncio.new_event_loop()
-        threading.Thread(target=self.loop.run_forever, daemon=True).start()
+        self.thread = threading.Thread(target=self.loop.run_forever, daemon=True)
+        self.thread.start()
         smsbox = int(os.environ["GATEWAY_SENDSMS_URL"].split(":")[2].split("/")[0])
         answering = self.run(start_relay(smsbox, 0, answer_ms))
         tls_port = free_port()
@@ -93,11 +94,22 @@ class Network:
         self.connections += 1
 
     def close(self):
-        for server in self.servers:
-            self.loop.call_soon_threadsafe(server.close)
+        async def shut_down():
+            # The servers, then every connection still relayed: a relay left pending when the
+            # loop goes prints its complaints at the interpreter's end.
+            for server in self.servers:
+                server.close()
+            relays = [t for t in asyncio.all_tasks() if t is not asyncio.current_task()]
+            for relay in relays:
+                relay.cancel()
+            await asyncio.gather(*relays, return_exceptions=True)
+
+        self.run(shut_down())
         self.stunnel.terminate()
         self.stunnel.wait()
         self.loop.call_soon_threadsafe(self.loop.stop)
+        self.thread.join()
+        self.loop.close()
 
 
 def numbers(n):

@@ -105,15 +105,27 @@ struct Exchange {
     std::wstring host;
     bool secure = false;
     std::wstring problem;     // set by the callbacks when they stop the exchange
+    bool outOfMemory = false; // a callback stopped it: no room for what it had to keep
     bool requestLeft = false; // the request went out (or began to)
     bool headEnded = false;
     std::string body;
 };
 
+// libcurl's callbacks below run inside its C code, which no exception may cross: one that
+// runs out of memory stops the exchange instead.
+template <typename Result, typename Callback>
+Result guarded(Exchange& exchange, Result stop, Callback callback) noexcept {
+    try {
+        return callback();
+    } catch (...) {
+        exchange.outOfMemory = true;
+        return stop;
+    }
+}
+
 // After the connection (and the tunnel, and the handshake) stands, before the request goes:
 // for every request, on a kept connection too, and for each attempt of libcurl's.
-int beforeSending(void* data, char*, char*, int, int) {
-    auto& exchange = *static_cast<Exchange*>(data);
+int checkBeforeSending(Exchange& exchange) {
     if (exchange.requestLeft) {
         // libcurl would send the request again on a new connection: the gateway may have it.
         exchange.problem = L"the connection closed before the gateway answered";
@@ -138,11 +150,14 @@ int beforeSending(void* data, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
+int beforeSending(void* data, char*, char*, int, int) {
+    auto& exchange = *static_cast<Exchange*>(data);
+    return guarded(exchange, CURL_PREREQFUNC_ABORT, [&] { return checkBeforeSending(exchange); });
+}
+
 // Each line of the answer's head; the empty line ends it. (The proxy's answer to a CONNECT
 // is not passed here.)
-size_t onHeadLine(char* data, size_t size, size_t count, void* user) {
-    auto& exchange = *static_cast<Exchange*>(user);
-    size_t n = size * count;
+size_t headLine(Exchange& exchange, char* data, size_t n) {
     std::string_view line(data, n);
     if (line.starts_with("HTTP/")) {
         exchange.headEnded = false;
@@ -158,15 +173,23 @@ size_t onHeadLine(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
+size_t onHeadLine(char* data, size_t size, size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
-    size_t n = size * count;
+    return guarded(exchange, size_t{0}, [&] { return headLine(exchange, data, size * count); });
+}
+
+size_t body(Exchange& exchange, char* data, size_t n) {
     if (exchange.body.size() + n > largestAnswer) {
         exchange.problem = L"the gateway's answer is too long to be one";
         return 0; // stops the exchange
     }
     exchange.body.append(data, n);
     return n;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    return guarded(exchange, size_t{0}, [&] { return body(exchange, data, size * count); });
 }
 
 std::wstring describe(CURLcode result, CURL* curl, const char* detail) {
@@ -359,7 +382,9 @@ std::optional<HttpAnswer> HttpConnection::post(const HttpRequest& request, const
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     if (result != CURLE_OK) {
         failure.mayHaveGone = exchange.requestLeft;
-        if (!exchange.problem.empty())
+        if (exchange.outOfMemory)
+            failure.problem = L"the library ran out of memory";
+        else if (!exchange.problem.empty())
             failure.problem = exchange.problem;
         else if (result == CURLE_OPERATION_TIMEDOUT && !exchange.requestLeft && connectBounds)
             failure.problem = L"no connection within " + std::to_wstring(connectMs / 1000) +
