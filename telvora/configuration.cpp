@@ -12,6 +12,7 @@
 // with a no-break space before the "=" does not read as a plain one.
 #include "telvora/configuration.h"
 #include "telvora/http/url.h"
+#include "telvora/http/certificate_owners.h"
 #include "telvora/shown_text.h"
 #include "win/text.h"
 #include "win/unique_handle.h"
@@ -140,9 +141,9 @@ bool isAbsolute(const std::wstring& path) {
 }
 
 bool isCertificate(const std::string& der) {
-    win::Certificate certificate(
-        CertCreateCertificateContext(X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                                     static_cast<DWORD>(der.size())));
+    Certificate certificate(CertCreateCertificateContext(X509_ASN_ENCODING,
+                                                         reinterpret_cast<const BYTE*>(der.data()),
+                                                         static_cast<DWORD>(der.size())));
     return certificate.get() != nullptr;
 }
 

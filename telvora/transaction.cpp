@@ -12,7 +12,7 @@
 // from under it; the library goes once the worker is done. When the process ends during a
 // transaction, the system stops the worker first; DllMain then leaves everything as it is.
 #include "telvora/transaction.h"
-#include "telvora/gateway.h"
+#include "telvora/gateways/gateway.h"
 #include "telvora/library_state.h"
 #include "telvora/progress.h"
 #include "telvora/secret.h"

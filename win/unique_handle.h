@@ -1,10 +1,10 @@
-// Ownership of a Win32 handle (and of a certificate, its chain and store, a window's DC and an
-// object selected into a DC): closed once, when its owner goes, however the scope ends.
+// Ownership of a Win32 handle (and of a GDI object, a window's DC and an object selected into a
+// DC): closed once, when its owner goes, however the scope ends. Certificates' owners are beside
+// the certificate check (telvora/http/certificate_owners.h), so that windows need no wincrypt.
 //   win::Handle file(CreateFileW(...));   if (!file) ... win::systemMessage(GetLastError())
 #pragma once
 
 #include <windows.h>
-#include <wincrypt.h>
 
 #include <type_traits>
 #include <utility>
@@ -55,23 +55,11 @@ inline void kernelHandle(HANDLE h) {
 template <typename G> void gdiObject(G g) {
     DeleteObject(g);
 }
-inline void certificateStore(HCERTSTORE s) {
-    CertCloseStore(s, 0);
-}
-inline void certificate(PCCERT_CONTEXT c) {
-    CertFreeCertificateContext(c);
-}
-inline void certificateChain(PCCERT_CHAIN_CONTEXT c) {
-    CertFreeCertificateChain(c);
-}
 } // namespace close
 
 using Handle = Unique<HANDLE, close::kernelHandle>;
 template <typename G> using GdiObject = Unique<G, close::gdiObject<G>>;
 using Font = GdiObject<HFONT>;
-using CertificateStore = Unique<HCERTSTORE, close::certificateStore>;
-using Certificate = Unique<PCCERT_CONTEXT, close::certificate>;
-using CertificateChain = Unique<PCCERT_CHAIN_CONTEXT, close::certificateChain>;
 
 // A window's device context, released to that window.
 class WindowDC {

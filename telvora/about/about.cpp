@@ -11,7 +11,7 @@
 // are removed, and the dialog is as high as what it shows.
 #include "telvora/about/about.h"
 #include "telvora/about/about_ids.h"
-#include "telvora/gateway.h"
+#include "telvora/gateways/gateway.h"
 #include "telvora/library_state.h"
 #include "win/centring.h"
 #include "win/dpi.h"

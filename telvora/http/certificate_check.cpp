@@ -15,8 +15,8 @@
 // Wine it lets "*.0.0.1" match 127.0.0.1 and never matches an IP address entry. The name is
 // checked here (host_name.h).
 #include "telvora/http/certificate_check.h"
+#include "telvora/http/certificate_owners.h"
 #include "telvora/http/host_name.h"
-#include "win/unique_handle.h"
 
 #include <cstring>
 #include <optional>
@@ -114,10 +114,10 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
         return L"the gateway showed no certificate";
     const bool ownCa = !cas.empty();
 
-    win::CertificateStore extra(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
+    CertificateStore extra(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
     if (!extra || !CertAddStoreToCollection(extra.get(), server->hCertStore, 0, 0))
         return L"the gateway's certificate cannot be checked";
-    win::CertificateStore caStore;
+    CertificateStore caStore;
     if (ownCa) {
         caStore.reset(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
         if (!caStore)
@@ -139,7 +139,7 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
     PCCERT_CHAIN_CONTEXT built = nullptr;
     if (!CertGetCertificateChain(nullptr, server, nullptr, extra.get(), &para, 0, nullptr, &built))
         return L"the gateway's certificate cannot be checked";
-    win::CertificateChain chain(built);
+    CertificateChain chain(built);
     if (chain.get()->cChain == 0 || chain.get()->rgpChain[0]->cElement == 0)
         return untrusted(ownCa);
 

@@ -37,11 +37,11 @@
 #define SECURITY_WIN32
 #include "telvora/http/http_post.h"
 #include "telvora/http/certificate_check.h"
+#include "telvora/http/certificate_owners.h"
 #include "telvora/http/curl_setup.h"
 #include "telvora/http/url.h"
 #include "telvora/secret.h"
 #include "win/text.h"
-#include "win/unique_handle.h"
 
 #include <curl/curl.h>
 #include <schannel.h>
@@ -139,7 +139,7 @@ int checkBeforeSending(Exchange& exchange) {
             QueryContextAttributesW(static_cast<CtxtHandle*>(tls->internals),
                                     SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server) != SEC_E_OK)
             server = nullptr;
-        win::Certificate owned(server);
+        Certificate owned(server);
         exchange.problem = certificateProblem(server, exchange.host, exchange.cas);
         if (!exchange.problem.empty())
             return CURL_PREREQFUNC_ABORT;

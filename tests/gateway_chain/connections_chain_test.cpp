@@ -3,7 +3,7 @@
 // through gateways on loopback that close connections, fall silent, answer late, or show
 // another certificate on a new connection. Nothing is sent twice, and About and the history
 // say exactly who got how many SMS, and which one may have gone.
-#include "telvora/http_gateway.h"
+#include "telvora/gateways/http_gateway.h"
 #include "tests/gateway_chain/chain.h"
 #include "tests/gateway_chain/peers.h"
 #include "tests/telvora/harness.h"

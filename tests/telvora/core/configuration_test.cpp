@@ -1,7 +1,7 @@
 // TELVORA.ini: the strict reader that names the line of every problem, the CA file that it
 // names, and the gateway that a configuration chooses.
 #include "telvora/configuration.h"
-#include "telvora/gateway.h"
+#include "telvora/gateways/gateway.h"
 #include "telvora/store/history_backlog.h"
 #include "tests/telvora/ini_text.h"
 

@@ -1,6 +1,6 @@
 // What About and the history say of a send that did not reach every number whole: who got how
 // many SMS, and which SMS is not known to have gone (its request went out, no answer came).
-#include "telvora/deliveries.h"
+#include "telvora/gateways/deliveries.h"
 
 #include <gtest/gtest.h>
 

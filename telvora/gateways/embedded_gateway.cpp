@@ -10,10 +10,10 @@
 //
 // The stages take about as long as a real gateway's round trips (a whole send ~1.2 s), so that
 // a caller polling every 100 ms or every second sees each of them.
-#include "telvora/embedded_gateway.h"
+#include "telvora/gateways/embedded_gateway.h"
 #include "telvora/store/history_text.h"
 #include "telvora/phone_number.h"
-#include "telvora/outgoing.h"
+#include "telvora/gateways/outgoing.h"
 
 #include <vector>
 

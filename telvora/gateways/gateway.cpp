@@ -1,7 +1,7 @@
-#include "telvora/gateway.h"
+#include "telvora/gateways/gateway.h"
 #include "telvora/configuration.h"
-#include "telvora/embedded_gateway.h"
-#include "telvora/http_gateway.h"
+#include "telvora/gateways/embedded_gateway.h"
+#include "telvora/gateways/http_gateway.h"
 
 namespace telvora {
 

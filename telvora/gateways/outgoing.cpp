@@ -1,4 +1,4 @@
-#include "telvora/outgoing.h"
+#include "telvora/gateways/outgoing.h"
 #include "telvora/caller_text.h"
 
 #include <utility>

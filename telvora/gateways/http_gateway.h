@@ -3,7 +3,7 @@
 // headers and the text as the body.
 #pragma once
 
-#include "telvora/gateway.h"
+#include "telvora/gateways/gateway.h"
 #include "telvora/store/history_backlog.h"
 #include "telvora/store/history_store.h"
 

@@ -33,7 +33,7 @@
 // gets no answer at all (no connection, the deadline, a connection closed under a request) stops
 // the whole send: no lane starts another request, as the numbers after it would fare no better.
 // A part whose request went out with no answer may have gone: it is counted as neither sent nor
-// not sent (telvora/deliveries.h).
+// not sent (deliveries.h).
 //
 // Stages: connecting until a connection (to the proxy, when there is one) stands and a
 // request's head is going out; logging in until the gateway's first answer on the credentials
@@ -44,14 +44,14 @@
 //
 // The gateway keeps no history that it hands out, so a fetch reads the library's own store,
 // which holds every message that a gateway of ours accepted (in UTF-8, history_text.h).
-#include "telvora/http_gateway.h"
-#include "telvora/deliveries.h"
-#include "telvora/gateway_answer.h"
+#include "telvora/gateways/http_gateway.h"
+#include "telvora/gateways/deliveries.h"
+#include "telvora/gateways/gateway_answer.h"
 #include "telvora/store/history_pending.h"
 #include "telvora/store/history_text.h"
 #include "telvora/http/http_post.h"
 #include "telvora/phone_number.h"
-#include "telvora/outgoing.h"
+#include "telvora/gateways/outgoing.h"
 #include "telvora/secret.h"
 #include "win/text.h"
 

@@ -1,4 +1,4 @@
-#include "telvora/gateway_answer.h"
+#include "telvora/gateways/gateway_answer.h"
 #include "win/text.h"
 
 namespace telvora {

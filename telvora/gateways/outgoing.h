@@ -4,7 +4,7 @@
 // every gateway.
 #pragma once
 
-#include "telvora/gateway.h"
+#include "telvora/gateways/gateway.h"
 #include "telvora/recipients.h"
 #include "telvora/sms_text.h"
 

@@ -1,7 +1,7 @@
 // An SMS whose request went out and got no answer (the connection closed, the deadline came)
 // may have reached the gateway: it is never counted as not sent, nor as sent. It is always the
 // SMS right after those that went, as each number's SMS go one after the other.
-#include "telvora/deliveries.h"
+#include "telvora/gateways/deliveries.h"
 #include "win/text.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The gateway built into the library: no network, the account histories in the local store.
 #pragma once
 
-#include "telvora/gateway.h"
+#include "telvora/gateways/gateway.h"
 #include "telvora/store/history_store.h"
 
 #include <optional>
