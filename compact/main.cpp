@@ -10,7 +10,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // TELVORA.dll too: never from the current folder nor from PATH.
     win::loadDllsOnlyFromProgramAndSystemFolders();
     ui::TApplication& app = ui::TApplication::instance();
-    app.title = kApplicationTitle;
+    app.title = compact::kApplicationTitle;
     app.onException = compact::showErrorAndEnd;
     try {
         app.initialize();

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Checks the i686 release build without running it (32-bit programs cannot run here):
-#   scripts/check-i686.sh BUILD32_DIR
-# - smsdesk-linked.exe imports TELVORA.DLL by ordinals 1-6 and by no name;
-# - smsdesk.exe (and smsdesk-compact.exe, once it is built) does not import TELVORA.DLL;
+#   scripts/check-i686.sh BUILD32_DIR [PROGRAMS_FILE]
+# PROGRAMS_FILE lists the programs we ship, one a line "NAME BINDING ..." (the build writes it:
+# BUILD32_DIR/programs.txt, the default). Every program of it and TELVORA.dll must be there:
+# a build that failed does not pass.
+# - a program bound "linked" imports TELVORA.DLL by ordinals 1-6 and by no name;
+# - a program bound "loaded" (it loads the library itself) does not import TELVORA.DLL;
 # - no .exe or .dll of the build imports a DLL that Windows does not ship (or the gateway);
-# - TELVORA.dll, once it is built, exports the six undecorated names at ordinals 1-6, and each
-#   entry point removes its own arguments (stdcall: ret $N with N the bytes of its arguments,
-#   its own or, after a tail jump, that of the function it jumps to).
+# - TELVORA.dll exports the six undecorated names at ordinals 1-6, and each entry point
+#   removes its own arguments (stdcall: ret $N with N the bytes of its arguments, its own or,
+#   after a tail jump, that of the function it jumps to).
 set -uo pipefail
-dir=${1:?usage: check-i686.sh BUILD32_DIR}
+dir=${1:?usage: check-i686.sh BUILD32_DIR [PROGRAMS_FILE]}
+programs=${2:-$dir/programs.txt}
 objdump=i686-w64-mingw32-objdump
 failures=0
 ok() { echo "ok    $*"; }
@@ -22,6 +26,10 @@ if [ ! -d "$dir" ]; then
     exit 1
 fi
 command -v $objdump >/dev/null || { echo "FAIL  $objdump is missing (binutils-mingw-w64-i686)"; exit 1; }
+if [ ! -s "$programs" ]; then
+    echo "FAIL  no list of programs in $programs (configure the build first)"
+    exit 1
+fi
 
 # One line per imported function: "DLL ORDINAL NAME" (NAME is <none> for an ordinal import).
 imports() {
@@ -37,35 +45,35 @@ imported_dlls() { $objdump -p "$1" | awk '/DLL Name:/ { print $3 }' | sort -u; }
 skip=(-path '*/CMakeFiles' -prune -o -path "$dir/tests/i686/fixtures" -prune -o)
 find_one() { find "$dir" "${skip[@]}" -name "$1" -type f -print | head -n 1; }
 
-# smsdesk-linked: the six entry points by ordinal, and nothing by name.
-linked=$(find_one smsdesk-linked.exe)
-if [ -z "$linked" ]; then
-    fail "smsdesk-linked.exe is missing from $dir"
-else
-    telvora=$(imports "$linked" | awk '$1 == "TELVORA.DLL"')
-    ordinals=$(awk '$3 == "<none>" { print $2 }' <<<"$telvora" | sort -n | tr '\n' ' ')
-    named=$(awk '$3 != "<none>" { print $3 }' <<<"$telvora" | tr '\n' ' ')
-    if [ "$ordinals" = "1 2 3 4 5 6 " ] && [ -z "$named" ]; then
-        ok "smsdesk-linked.exe imports TELVORA.DLL by ordinals 1-6 only"
-    else
-        fail "smsdesk-linked.exe imports TELVORA.DLL ordinals [${ordinals% }] names [${named% }]"
-    fi
-fi
-
-# The run-time bound programs load the library themselves.
-for program in smsdesk.exe smsdesk-compact.exe; do
-    path=$(find_one $program)
+# Each program binds as the list says: by the six ordinals and no name, or not at all (it
+# loads the library itself).
+while read -r program binding _ <&3; do
+    path=$(find_one "$program.exe")
     if [ -z "$path" ]; then
-        [ $program = smsdesk.exe ] && fail "smsdesk.exe is missing from $dir"
-        [ $program != smsdesk.exe ] && echo "skip  $program is not built yet"
+        fail "$program.exe is missing from $dir"
         continue
     fi
-    if imported_dlls "$path" | grep -qix telvora.dll; then
-        fail "$program imports TELVORA.DLL"
-    else
-        ok "$program does not import TELVORA.DLL"
-    fi
-done
+    case $binding in
+    linked)
+        telvora=$(imports "$path" | awk '$1 == "TELVORA.DLL"')
+        ordinals=$(awk '$3 == "<none>" { print $2 }' <<<"$telvora" | sort -n | tr '\n' ' ')
+        named=$(awk '$3 != "<none>" { print $3 }' <<<"$telvora" | tr '\n' ' ')
+        if [ "$ordinals" = "1 2 3 4 5 6 " ] && [ -z "$named" ]; then
+            ok "$program.exe imports TELVORA.DLL by ordinals 1-6 only"
+        else
+            fail "$program.exe imports TELVORA.DLL ordinals [${ordinals% }] names [${named% }]"
+        fi
+        ;;
+    loaded)
+        if imported_dlls "$path" | grep -qix telvora.dll; then
+            fail "$program.exe imports TELVORA.DLL"
+        else
+            ok "$program.exe does not import TELVORA.DLL"
+        fi
+        ;;
+    *) fail "$program has no binding that the checks know: '$binding' ($programs)" ;;
+    esac
+done 3<"$programs"
 
 # Every program and library needs only what Windows ships (no MinGW runtime DLLs).
 system_dll='^(kernel32|user32|gdi32|comctl32|advapi32|shell32|shlwapi|ole32|oleaut32|msvcrt|winhttp|wininet|ws2_32|comdlg32|uxtheme|winmm|version|msi|imm32|crypt32|bcrypt|secur32|ntdll|api-ms-win-.*)\.dll$'
@@ -124,7 +132,7 @@ returns_from() {
         done
 }
 if [ ! -f "$library" ]; then
-    echo "skip  telvora/TELVORA.dll is not built yet"
+    fail "telvora/TELVORA.dll is missing from $dir"
 else
     exports=$($objdump -p "$library")
     base=$(awk '/^ImageBase/ { print $2 }' <<<"$exports")

@@ -4,8 +4,9 @@
 # writes DIR/smsdesk-VERSION-win64.zip and .msi from the x86_64 build and
 # DIR/smsdesk-VERSION-win32.zip and .msi from the i686 one (defaults: dist/, build/win64,
 # build/win32). Each zip is packed by CPack as the build describes it (cmake/release.cmake):
-# with no folder around them, the three programs, TELVORA.dll, TELVORA.ini.example and
-# README.txt; each .msi installs the same files but README.txt (scripts/msi.sh).
+# with no folder around them, the programs we ship (cmake/programs.cmake), TELVORA.dll,
+# TELVORA.ini.example and README.txt; each .msi installs the same files but README.txt
+# (scripts/msi.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -47,7 +48,7 @@ pack() { # BUILD_DIR win32|win64
     # The installer package installs what the zip holds.
     mkdir "$stage/$arch/files"
     unzip -q "$out/$zip" -d "$stage/$arch/files"
-    "$here/msi.sh" "$version" "$arch" "$stage/$arch/files" "$out/smsdesk-$version-$arch.msi"
+    "$here/msi.sh" "$build" "$version" "$arch" "$stage/$arch/files" "$out/smsdesk-$version-$arch.msi"
 }
 pack "$build32" win32
 pack "$build64" win64

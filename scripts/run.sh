@@ -8,17 +8,15 @@ root=$(cd "$here/.." && pwd)
 program=${1:-smsdesk}
 build=$root/build/win64
 stage=$build/run
-rm -rf "$stage" && mkdir -p "$stage"
-case $program in
-    smsdesk | smsdesk-linked) cp "$build/sender/$program.exe" "$stage/" ;;
-    smsdesk-compact) cp "$build/compact/$program.exe" "$stage/" ;;
-    *) echo "unknown program: $program (smsdesk, smsdesk-linked, smsdesk-compact)" >&2; exit 2 ;;
-esac
-if [ -f "$build/telvora/TELVORA.dll" ]; then
-    cp "$build/telvora/TELVORA.dll" "$stage/"
-else
-    cp "$build/tests/TELVORA.dll" "$stage/" # the test fake, until the stand-in exists
+# The programs we ship, as the build lists them: "NAME BINDING FILE" (cmake/programs.cmake).
+file=$(awk -v name="$program" '$1 == name { print $3 }' "$build/programs.txt")
+if [ -z "$file" ]; then
+    known=$(awk '{ print $1 }' "$build/programs.txt" | paste -sd, - | sed 's/,/, /g')
+    echo "unknown program: $program ($known)" >&2
+    exit 2
 fi
+rm -rf "$stage" && mkdir -p "$stage"
+cp "$build/$file" "$build/telvora/TELVORA.dll" "$stage/"
 
 export STAGE=$stage PROGRAM=$program WINE=$here/wine.sh SHOT=$build/run-screenshot.png RUN_SECONDS=${RUN_SECONDS:-20}
 exec "$here/with-wine.sh" --keep-display bash -c '

@@ -20,7 +20,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ui::TApplication& app = ui::TApplication::instance();
     try {
         app.initialize();
-        app.title = kApplicationTitle;
+        app.title = sender::kApplicationTitle;
         auto form1 = std::make_unique<sender::TForm1>(kDesignedPosition);
         sender::Form1 = form1.get();
         sender::Form1->show();

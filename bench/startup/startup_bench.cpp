@@ -9,6 +9,8 @@
 // bench/startup/run.sh runs it on both builds; or run it under scripts/with-wine.sh, after
 // building both presets:
 //   startup_bench [RUNS]   (default 15)
+#include "compact/compact_look.h"
+#include "sender/sender_look.h"
 #include "bench/bench_clock.h"
 #include "bench/median.h"
 #include "tests/driver/driver.h"
@@ -108,30 +110,12 @@ int main(int argc, char** argv) {
     Scratch scratch(L"startup_bench");
     std::vector<Program> programs = {
         {"bare window", scratch.copy(BARE_WINDOW_PATH), L"Bare window", -1, {}},
-        {"smsdesk by hand",
-         scratch.copy(SENDER_BY_HAND_PATH),
-         L"Telvora 1.4 -Linking Explicitly example by ",
-         -1,
-         {}},
-        {"sequence by hand",
-         scratch.copy(SEQUENCE_BY_HAND_PATH),
-         L"Telvora 1.4 -Linking Explicitly example by ",
-         -1,
-         {}},
-        {"smsdesk",
-         scratch.copy(SMSDESK_PATH),
-         L"Telvora 1.4 -Linking Explicitly example by ",
-         1,
-         {},
-         2},
-        {"smsdesk-linked",
-         scratch.copy(LINKED_PATH),
-         L"Telvora 1.4 -Linking Explicitly example by ",
-         1,
-         {},
-         2},
-        {"compact by hand", scratch.copy(COMPACT_BY_HAND_PATH), L"TELVORA v1.4  [", -1, {}},
-        {"smsdesk-compact", scratch.copy(COMPACT_PATH), L"TELVORA v1.4  [", 5, {}},
+        {"smsdesk by hand", scratch.copy(SENDER_BY_HAND_PATH), sender::kMainCaption, -1, {}},
+        {"sequence by hand", scratch.copy(SEQUENCE_BY_HAND_PATH), sender::kMainCaption, -1, {}},
+        {"smsdesk", scratch.copy(SMSDESK_PATH), sender::kMainCaption, 1, {}, 2},
+        {"smsdesk-linked", scratch.copy(LINKED_PATH), sender::kMainCaption, 1, {}, 2},
+        {"compact by hand", scratch.copy(COMPACT_BY_HAND_PATH), compact::kMainCaption, -1, {}},
+        {"smsdesk-compact", scratch.copy(COMPACT_PATH), compact::kMainCaption, 5, {}},
     };
     scratch.copy(TELVORA_PATH, L"TELVORA.dll");
 

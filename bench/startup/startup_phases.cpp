@@ -124,7 +124,7 @@ void senderSteps(const char* mode, const std::wstring& library, bool preloaded) 
     ui::TApplication& app = ui::TApplication::instance();
     double t = now();
     app.initialize();
-    app.title = kApplicationTitle;
+    app.title = sender::kApplicationTitle;
     report(mode, "initialize (common controls, window class)", now() - t);
     t = now();
     auto form1 = std::make_unique<sender::TForm1>(POINT{577, 264});

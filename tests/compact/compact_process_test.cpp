@@ -1,5 +1,6 @@
 // smsdesk-compact as a user starts it: alone in a folder, with the fake library, a library
 // without About, a TELVORA.dll that is no library, or none at all.
+#include "compact/compact_look.h"
 #include "compact/error_box.h"
 #include "tests/driver/driver.h"
 #include "tests/support/process_test.h"
@@ -15,8 +16,6 @@
 using namespace driver;
 
 namespace {
-
-const std::wstring kMainCaption = L"TELVORA v1.4  [";
 
 enum class Library { None, Fake, WithoutAbout, NotALibrary };
 
@@ -43,8 +42,9 @@ struct Started {
     std::string log() const { return processtest::readFile(logPath()); }
 
     HWND mainWindow() const {
-        return process->waitForWindow(
-            [](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, kMainCaption); });
+        return process->waitForWindow([](HWND w) {
+            return IsWindowVisible(w) && captionStartsWith(w, compact::kMainCaption);
+        });
     }
     HWND proxyWindow(bool visible) const {
         return process->waitForWindow([visible](HWND w) {

@@ -1,6 +1,6 @@
 // smsdesk-compact's windows at the display scale of the run (96 by default;
-// tests/support/at-dpi.sh runs these at 120, 144 and 192): their twips converted at the DPI,
-// and again when moved to a monitor of another DPI.
+// tests/support/on-display.sh runs these at 120, 144 and 192): their twips converted at the
+// DPI, and again when moved to a monitor of another DPI.
 #include "tests/compact/compact_fixture.h"
 #include "tests/support/scale_check.h"
 

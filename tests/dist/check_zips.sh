@@ -2,17 +2,19 @@
 # Checks the release zips that pack.sh made, as files: each holds exactly what we ship; every
 # program and the library carry version information and the manifest (read back from the
 # files' resources); the win32 ones are 32-bit and need only what Windows ships, the win64 ones
-# 64-bit; the texts are for Windows users.
-#   check_zips.sh OUT_DIR VERSION CHECK_I686_SCRIPT
+# 64-bit; the texts are for Windows users. PROGRAMS_FILE names the programs we ship, one a line
+# (the build's programs.txt).
+#   check_zips.sh OUT_DIR VERSION CHECK_I686_SCRIPT PROGRAMS_FILE
 set -uo pipefail
-out=$1 version=$2 check_i686=$3
+out=$1 version=$2 check_i686=$3 programs_file=$4
 failures=0
 ok() { echo "ok    $*"; }
 fail() {
     echo "FAIL  $*"
     failures=$((failures + 1))
 }
-programs="smsdesk.exe smsdesk-linked.exe smsdesk-compact.exe"
+programs=$(awk '{ print $1 ".exe" }' "$programs_file")
+[ -n "$programs" ] || { echo "FAIL  no programs listed in $programs_file"; exit 1; }
 shipped=$(printf '%s\n' $programs TELVORA.dll TELVORA.ini.example README.txt | sort)
 supported_os='35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38
               1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a'
@@ -100,8 +102,7 @@ for arch in win32 win64; do
         fi
     done
     readme=$(tr -d '\r' <"$dir/README.txt" 2>/dev/null)
-    for needed in "smsdesk $version" smsdesk.exe smsdesk-linked.exe smsdesk-compact.exe \
-        '%APPDATA%\TELVORA' TELVORA_HOME TELVORA.ini url=; do
+    for needed in "smsdesk $version" $programs '%APPDATA%\TELVORA' TELVORA_HOME TELVORA.ini url=; do
         grep -qF -- "$needed" <<<"$readme" || fail "$arch/README.txt does not mention $needed"
     done
     # The example says where the setting goes, and changes nothing until it is edited.
@@ -115,13 +116,13 @@ for arch in win32 win64; do
 done
 
 # The i686 programs as Windows loads them: the same checks as the i686 build gets (system DLLs
-# only, plus TELVORA.DLL by ordinal for smsdesk-linked).
+# only, plus TELVORA.DLL by ordinal for a linked program).
 # It reads the library's exports from telvora/TELVORA.dll, as in a build folder: a link there
 # (find -type f skips it) has the shipped library checked too.
 if [ -d "$out/check-win32" ]; then
     mkdir -p "$out/check-win32/telvora"
     ln -sf ../TELVORA.dll "$out/check-win32/telvora/TELVORA.dll"
-    if report=$(bash "$check_i686" "$out/check-win32"); then
+    if report=$(bash "$check_i686" "$out/check-win32" "$programs_file"); then
         ok "win32 zip passes check-i686.sh"
     else
         fail "win32 zip fails check-i686.sh:"

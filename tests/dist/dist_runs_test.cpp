@@ -1,6 +1,7 @@
 // This build's zip (win32 or win64) as a user unpacks it (pack.sh unpacks it into a fresh
 // folder): Windows reads the version information and manifest of each file, and smsdesk from
 // it sends a message through the embedded gateway of the TELVORA.dll beside it.
+#include "sender/sender_look.h"
 #include "tests/driver/driver.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +34,14 @@ std::string narrow(const std::wstring& s) {
 
 TEST(DistRuns, WindowsReadsVersionAndManifestOfEveryFile) {
     struct Case {
-        const wchar_t* name;
+        std::wstring name;
         WORD manifestId; // a program's manifest is resource 1, a library's 2
     };
-    const Case cases[] = {{L"smsdesk.exe", 1},
-                          {L"smsdesk-linked.exe", 1},
-                          {L"smsdesk-compact.exe", 1},
-                          {L"TELVORA.dll", 2}};
+    // Each program we ship (the build's list), and the library.
+    std::vector<Case> cases;
+    for (const wchar_t* program : {SHIPPED_PROGRAMS})
+        cases.push_back({std::wstring(program) + L".exe", 1});
+    cases.push_back({L"TELVORA.dll", 2});
     std::vector<std::wstring> descriptions;
     for (const Case& c : cases) {
         std::wstring path = folder + L"\\" + c.name;
@@ -77,9 +79,8 @@ static void sendsThroughTheEmbeddedGateway(const std::wstring& programFolder,
                                            const std::wstring& home) {
     Process process(programFolder + L"\\smsdesk.exe", programFolder, L"",
                     {{L"TELVORA_HOME", home}});
-    HWND main = process.waitForWindow([](HWND w) {
-        return IsWindowVisible(w) && captionStartsWith(w, L"Telvora 1.4 -Linking Explicitly");
-    });
+    HWND main = process.waitForWindow(
+        [](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, sender::kMainCaption); });
     ASSERT_TRUE(main) << "no main window (a box instead: "
                       << (process.messageBox() ? narrow(text(process.messageBox())) : "none")
                       << ")";

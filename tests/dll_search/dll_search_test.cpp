@@ -2,6 +2,7 @@
 // not from the program's current folder, not from a folder on PATH; whether a library lies
 // beside the program (then that one is used) or none does (then each program behaves as
 // without a library). The planted library leaves a mark when it is loaded.
+#include "compact/compact_look.h"
 #include "tests/driver/driver.h"
 #include "tests/support/process_test.h"
 
@@ -147,7 +148,7 @@ void checkLinked(const Started& run, Beside beside) {
 // program, its error box names the missing file.
 void checkCompact(const Started& run, Beside beside) {
     HWND main = run.process->waitForWindow(
-        [](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, L"TELVORA v1.4  ["); });
+        [](HWND w) { return IsWindowVisible(w) && captionStartsWith(w, compact::kMainCaption); });
     ASSERT_TRUE(main);
     ASSERT_TRUE(run.process->waitForInputIdle());
     press(findChild(main, L"Button", L"About"));

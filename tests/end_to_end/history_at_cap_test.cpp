@@ -1,6 +1,8 @@
 // smsdesk and smsdesk-compact fetching, through our library, a history as long as the library
 // hands out: the window goes on answering while the history is fetched and shown.
 #include "telvora/store/history_store.h"
+#include "compact/compact_look.h"
+#include "sender/sender_look.h"
 #include "tests/driver/driver.h"
 #include "tests/support/process_test.h"
 
@@ -17,14 +19,14 @@ namespace {
 struct Program {
     const char* name;
     const wchar_t* path;
-    const wchar_t* caption; // the main window's, its start
+    const wchar_t* caption; // the main window's
     const wchar_t* success; // of a fetch
     const wchar_t* error;
 };
 
 const Program programs[] = {
-    {"smsdesk", SMSDESK_PATH, L"Telvora 1.4 -Linking Explicitly", L"OK All Done!", L"Error!  :("},
-    {"smsdesk-compact", COMPACT_PATH, L"TELVORA v1.4  [", L"OK All done", L"Error :("},
+    {"smsdesk", SMSDESK_PATH, sender::kMainCaption, L"OK All Done!", L"Error!  :("},
+    {"smsdesk-compact", COMPACT_PATH, compact::kMainCaption, L"OK All done", L"Error :("},
 };
 
 // How long the window may take to answer a message before the test calls it frozen: far

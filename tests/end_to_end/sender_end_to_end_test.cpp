@@ -1,5 +1,6 @@
 // smsdesk and smsdesk-linked started in a folder of their own, sending a message the way a
 // user does: type, press Send, watch the status line.
+#include "sender/sender_look.h"
 #include "tests/driver/driver.h"
 #include "tests/support/process_test.h"
 #include "tests/support/sender_window.h"
@@ -37,7 +38,7 @@ struct Started {
         environment.emplace_back(L"TELVORA_HOME", scratch.file(L"store"));
         process = std::make_unique<Process>(exe, scratch.path(), L"", environment);
         HWND w = process->waitForWindow([](HWND w) {
-            return IsWindowVisible(w) && captionStartsWith(w, L"Telvora 1.4 -Linking Explicitly");
+            return IsWindowVisible(w) && captionStartsWith(w, sender::kMainCaption);
         });
         if (w && process->waitForInputIdle())
             main = std::make_unique<processtest::SenderWindow>(w);

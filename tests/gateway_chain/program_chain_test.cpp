@@ -4,6 +4,8 @@
 // what comes out is the status line and what the fake SMSC received.
 #include <winsock2.h>
 
+#include "compact/compact_look.h"
+#include "sender/sender_look.h"
 #include "tests/driver/driver.h"
 #include "tests/gateway_chain/chain.h"
 
@@ -25,14 +27,14 @@ namespace {
 struct Program {
     const char* name;
     const wchar_t* path;
-    const wchar_t* caption; // the main window's, its start
+    const wchar_t* caption; // the main window's
     const wchar_t* success;
     const wchar_t* error;
 };
 
-const Program smsdesk{"smsdesk", SMSDESK_PATH, L"Telvora 1.4 -Linking Explicitly", L"OK All Done!",
+const Program smsdesk{"smsdesk", SMSDESK_PATH, sender::kMainCaption, L"OK All Done!",
                       L"Error!  :("};
-const Program compact{"smsdesk-compact", COMPACT_PATH, L"TELVORA v1.4  [", L"OK All done.",
+const Program compact{"smsdesk-compact", COMPACT_PATH, compact::kMainCaption, L"OK All done.",
                       L"Error :("};
 
 struct Case {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds two tiny i686 "release builds", one right and one with every fault that
-# check-i686.sh looks for, and checks that it passes the first and names each fault of the
-# second.
-#   catches_faults.sh CHECK_SCRIPT WORK_DIR
+# Builds tiny i686 "release builds" of the programs we ship (PROGRAMS_FILE, as the build
+# writes it): one right, one with every fault that check-i686.sh looks for, one that lacks a
+# program and the library; checks that it passes the first and names each fault of the others.
+#   catches_faults.sh CHECK_SCRIPT PROGRAMS_FILE WORK_DIR
 set -euo pipefail
 check=$1
-work=$2
+programs=$(realpath "$2")
+work=$3
 cc="i686-w64-mingw32-gcc-posix -O2"
 rm -rf "$work"
 mkdir -p "$work/src" "$work/good/sender" "$work/good/telvora" "$work/bad/sender" "$work/bad/telvora" \
@@ -70,15 +71,34 @@ echo 'int main(void) { return 0; }' >plain.c
 echo '#include <string>
 int main(int argc, char**) { return (int)std::to_string(argc).size(); }' >runtime.cpp
 
-$cc -o ../good/sender/smsdesk-linked.exe linked.c libordinals.a
-$cc -o ../good/sender/smsdesk.exe plain.c
-$cc -o ../good/sender/smsdesk-compact.exe plain.c
-$cc -o ../bad/sender/smsdesk-linked.exe linked.c libnames.a
-$cc -o ../bad/sender/smsdesk.exe linked.c libordinals.a
-$cc -o ../bad/sender/smsdesk-compact.exe linked.c libnames.a
+# Each program of the list: right as its binding says, and wrong. A faulty linked program
+# imports by name; a faulty loaded one imports the library, by ordinal or (every other one) by
+# name. The faults the check must name, program by program.
+expected=()
+loaded=0
+while read -r program binding _; do
+    if [ "$binding" = linked ]; then
+        $cc -o "../good/sender/$program.exe" linked.c libordinals.a
+        $cc -o "../bad/sender/$program.exe" linked.c libnames.a
+        expected+=("FAIL  $program.exe imports TELVORA.DLL ordinals [] names [TELVORA_")
+    else
+        $cc -o "../good/sender/$program.exe" plain.c
+        import=libordinals.a
+        [ $((loaded++ % 2)) = 1 ] && import=libnames.a
+        $cc -o "../bad/sender/$program.exe" linked.c $import
+        expected+=("FAIL  $program.exe imports TELVORA.DLL")
+    fi
+done <"$programs"
 i686-w64-mingw32-g++-posix -o ../bad/sender/needs-runtime.exe runtime.cpp
 
 cp -r ../good/sender "$work/stripped/"
+# A build that failed half-way: the last program of the list and the library are not there.
+cp -r ../good "$work/missing"
+last=$(awk 'END { print $1 }' "$programs")
+rm "$work/missing/sender/$last.exe" "$work/missing/telvora/TELVORA.dll"
+for build in good stripped bad missing; do
+    cp "$programs" "$work/$build/programs.txt"
+done
 
 failed=0
 for right in good stripped; do
@@ -90,10 +110,7 @@ for right in good stripped; do
 done
 
 out=$(bash "$check" "$work/bad") && { echo "the faulty build passes the checks"; failed=1; }
-expected=(
-    "FAIL  smsdesk-linked.exe imports TELVORA.DLL ordinals [] names [TELVORA_"
-    "FAIL  smsdesk.exe imports TELVORA.DLL"
-    "FAIL  smsdesk-compact.exe imports TELVORA.DLL"
+expected+=(
     "FAIL  sender/needs-runtime.exe imports lib"
     "FAIL  TELVORA_GETHistory returns with [ret ] (expected ret \$0x4)"
     "FAIL  TELVORA_Send returns with [ret ] (expected ret \$0x18)"
@@ -108,4 +125,15 @@ if [ $failed -ne 0 ]; then
     echo "$out"
     exit 1
 fi
-echo "the checks pass the right build and report each fault of the faulty one"
+
+out=$(bash "$check" "$work/missing") && { echo "the build without $last.exe and TELVORA.dll passes"; failed=1; }
+for line in "FAIL  $last.exe is missing from $work/missing" \
+    "FAIL  telvora/TELVORA.dll is missing from $work/missing"; do
+    grep -qxF -- "$line" <<<"$out" || { echo "not reported: $line"; failed=1; }
+done
+if [ $failed -ne 0 ]; then
+    echo "--- output for the build without $last.exe and TELVORA.dll:"
+    echo "$out"
+    exit 1
+fi
+echo "the checks pass the right build and report each fault of the faulty and the unfinished one"

@@ -3,12 +3,13 @@
 # name, version, publisher and upgrade code; per user by default with no administrator needed;
 # the architecture; the files and shortcuts; the downgrade message. The package of the lower
 # version that the tests build has the same upgrade code; a package built again is the same
-# product.
-#   check_msi.sh MSI_SCRIPT DIST_OUT VERSION OLDER_DIR OLDER_VERSION
+# product. BUILD_DIR is the build that packed them: its programs.txt names the programs we
+# ship.
+#   check_msi.sh MSI_SCRIPT DIST_OUT VERSION OLDER_DIR OLDER_VERSION BUILD_DIR
 set -uo pipefail
 export LC_ALL=C
 msi_script=$(realpath "$1") out=$(realpath "$2") version=$3 older_dir=$(realpath "$4")
-older_version=$5
+older_version=$5 build=$(realpath "$6")
 # msiinfo export writes the streams of a table (the icon) into the working folder.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,6 +29,15 @@ expect() {
 rows() { msiinfo export "$1" "$2" | tail -n +4 | tr -d '\r'; }
 property() { rows "$1" Property | awk -F'\t' -v name="$2" '$1 == name { print $2 }'; }
 suminfo() { msiinfo suminfo "$1" | sed -n "s/^$2: //p"; }
+
+# What the packages hold: each program and its Start menu shortcut (named as the program, to
+# its file), the library and the example settings; sorted, as check reads the tables.
+programs=$(awk '{ print $1 }' "$build/programs.txt")
+[ -n "$programs" ] || { echo "FAIL  no programs listed in $build/programs.txt"; exit 1; }
+files=$({ printf '%s.exe\n' $programs; printf '%s\n' TELVORA.dll TELVORA.ini.example; } | sort |
+    tr '\n' ' ')
+shortcuts=$(for program in $programs; do printf '%s\t[#%s.exe]\n' $program ${program//-/_}; done |
+    sort | tr '\t\n' '> ')
 
 declare -A product_codes
 check() { # PACKAGE ARCH VERSION
@@ -52,10 +62,9 @@ check() { # PACKAGE ARCH VERSION
     local template=x64\;1033
     [ "$arch" = win32 ] && template=Intel\;1033
     expect "$name Template" "$(suminfo "$msi" Template)" "$template"
-    expect "$name files" "$(rows "$msi" File | cut -f3 | sort | tr '\n' ' ')" \
-        "TELVORA.dll TELVORA.ini.example smsdesk-compact.exe smsdesk-linked.exe smsdesk.exe "
+    expect "$name files" "$(rows "$msi" File | cut -f3 | sort | tr '\n' ' ')" "$files"
     expect "$name shortcuts" "$(rows "$msi" Shortcut | cut -f3,5 | sort | tr '\t\n' '> ')" \
-        "smsdesk>[#smsdesk.exe] smsdesk-compact>[#smsdesk_compact.exe] smsdesk-linked>[#smsdesk_linked.exe] "
+        "$shortcuts"
     expect "$name downgrade" "$(rows "$msi" LaunchCondition)" \
         "NOT WIX_DOWNGRADE_DETECTED	A newer version of smsdesk is already installed. To install this older version, first uninstall smsdesk in Apps and Features."
 }
@@ -76,7 +85,7 @@ fi
 again=$work/again
 mkdir -p "$again/files"
 unzip -q "$out/smsdesk-$version-win64.zip" -d "$again/files"
-if "$msi_script" "$version" win64 "$again/files" "$again/again.msi" >/dev/null; then
+if "$msi_script" "$build" "$version" win64 "$again/files" "$again/again.msi" >/dev/null; then
     expect "win64 package built again: ProductCode" "$(property "$again/again.msi" ProductCode)" \
         "${product_codes[smsdesk-$version-win64.msi]}"
 else

@@ -3,6 +3,7 @@
 // package of a lower version, refused as a downgrade, and uninstalled. It runs in a copy of
 // the test Wine prefix of its own (in_scratch_prefix.sh), where it may install at will; each
 // test starts with smsdesk uninstalled.
+#include "sender/sender_look.h"
 #include "tests/driver/driver.h"
 #include "tests/support/process_test.h"
 #include "tests/support/sender_window.h"
@@ -33,10 +34,15 @@ const std::wstring version = VERSION;
 const std::wstring olderVersion = OLDER_VERSION;
 const std::wstring releaseFiles = RELEASE_FILES; // the zip of the same architecture, unpacked
 
-const std::set<std::wstring> installed = {L"smsdesk.exe", L"smsdesk-linked.exe",
-                                          L"smsdesk-compact.exe", L"TELVORA.dll",
-                                          L"TELVORA.ini.example"};
-const wchar_t* const programs[] = {L"smsdesk", L"smsdesk-linked", L"smsdesk-compact"};
+// The programs we ship (the build's list), and what the package installs: each program, the
+// library and the example settings.
+const wchar_t* const programs[] = {SHIPPED_PROGRAMS};
+const std::set<std::wstring> installed = [] {
+    std::set<std::wstring> files = {L"TELVORA.dll", L"TELVORA.ini.example"};
+    for (const wchar_t* program : programs)
+        files.insert(std::wstring(program) + L".exe");
+    return files;
+}();
 
 std::string narrow(const std::wstring& s) {
     return fs::path(s).string();
@@ -218,7 +224,7 @@ class Msi : public testing::Test {
         ASSERT_TRUE(shortcut);
         Process process(shortcut->target, shortcut->folder, L"", {{L"TELVORA_HOME", L""}});
         HWND main = process.waitForWindow([](HWND w) {
-            return IsWindowVisible(w) && captionStartsWith(w, L"Telvora 1.4 -Linking Explicitly");
+            return IsWindowVisible(w) && captionStartsWith(w, sender::kMainCaption);
         });
         ASSERT_TRUE(main) << "no main window (a box instead: "
                           << (process.messageBox() ? narrow(text(process.messageBox())) : "none")

@@ -1,5 +1,6 @@
 // smsdesk and smsdesk-linked as a user starts them: alone in a folder, with or without a
 // TELVORA.dll beside them.
+#include "sender/sender_look.h"
 #include "tests/driver/driver.h"
 #include "tests/support/process_test.h"
 #include "tests/support/sender_window.h"
@@ -15,8 +16,6 @@
 using namespace driver;
 
 namespace {
-
-const std::wstring mainCaption = L"Telvora 1.4 -Linking Explicitly example by ";
 
 // What the system loader reports when a program's DLL is missing.
 constexpr DWORD statusDllNotFound = 0xC0000135;
@@ -63,7 +62,7 @@ struct Started {
     HWND firstWindow() const {
         return process->waitForWindow([](HWND w) {
             return IsWindowVisible(w) &&
-                   (className(w) == L"#32770" || captionStartsWith(w, mainCaption));
+                   (className(w) == L"#32770" || captionStartsWith(w, sender::kMainCaption));
         });
     }
 };

@@ -1,6 +1,6 @@
-// The sender's windows at the display scale of the run (96 by default; tests/support/at-dpi.sh
-// runs these at 120, 144 and 192): laid out for it, and again when moved to a monitor of
-// another DPI.
+// The sender's windows at the display scale of the run (96 by default;
+// tests/support/on-display.sh runs these at 120, 144 and 192): laid out for it, and again when
+// moved to a monitor of another DPI.
 #include "tests/sender/sender_fixture.h"
 #include "tests/support/scale_check.h"
 

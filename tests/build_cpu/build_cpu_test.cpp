@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-TEST(Architecture, ProgramIsTheBuildsArchitecture) {
+TEST(BuildCpu, ProgramIsTheBuildsArchitecture) {
     EXPECT_EQ(sizeof(void*) * 8, static_cast<size_t>(EXPECTED_POINTER_BITS));
     EXPECT_EQ(sizeof(size_t) * 8, static_cast<size_t>(EXPECTED_POINTER_BITS));
 }
 
-TEST(Architecture, WindowsIsOfTheSameArchitecture) {
+TEST(BuildCpu, WindowsIsOfTheSameArchitecture) {
     SYSTEM_INFO native{};
     GetNativeSystemInfo(&native);
     BOOL wow64 = TRUE;
@@ -21,7 +21,7 @@ TEST(Architecture, WindowsIsOfTheSameArchitecture) {
         EXPECT_EQ(native.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_AMD64);
 }
 
-TEST(Architecture, ImageHeaderNamesTheMachine) {
+TEST(BuildCpu, ImageHeaderNamesTheMachine) {
     auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(GetModuleHandleW(nullptr));
     auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const BYTE*>(dos) +
                                                          dos->e_lfanew);
