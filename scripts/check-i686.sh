@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Checks the i686 release build without running it (32-bit programs cannot run here):
 #   scripts/check-i686.sh BUILD32_DIR
-# - smsdesk-linked.exe imports TELVORA.DLL by ordinals 1-6 and by no name;
+# - smsdesk-linked.exe imports TELVORA.DLL by the entry points' ordinals and by no name;
 # - smsdesk.exe (and smsdesk-compact.exe, once it is built) does not import TELVORA.DLL;
 # - no .exe or .dll of the build imports a DLL that Windows does not ship (or the gateway);
-# - TELVORA.dll, once it is built, exports the six undecorated names at ordinals 1-6, and each
+# - TELVORA.dll, once it is built, exports the undecorated names at their ordinals, and each
 #   entry point removes its own arguments (stdcall: ret $N with N the bytes of its arguments,
 #   its own or, after a tail jump, that of the function it jumps to).
+# The entry points, their ordinals and bytes of arguments are read from their list,
+# api/entry_points.h.
 set -uo pipefail
 dir=${1:?usage: check-i686.sh BUILD32_DIR}
 objdump=i686-w64-mingw32-objdump
@@ -23,6 +25,16 @@ if [ ! -d "$dir" ]; then
 fi
 command -v $objdump >/dev/null || { echo "FAIL  $objdump is missing (binutils-mingw-w64-i686)"; exit 1; }
 
+# "ORDINAL NAME BYTES" per entry point, in the order of their ordinals.
+list=$(dirname "${BASH_SOURCE[0]}")/../api/entry_points.h
+entry_points=$(sed -nE 's/^TELVORA_ENTRY_POINT\(([A-Za-z0-9_]+), *[A-Za-z0-9_]+, *([0-9]+), *([0-9]+),.*/\2 \1 \3/p' \
+    "$list" | sort -n)
+if [ -z "$entry_points" ]; then
+    echo "FAIL  no entry points read from $list"
+    exit 1
+fi
+all_ordinals=$(awk '{ print $1 }' <<<"$entry_points" | tr '\n' ' ')
+
 # One line per imported function: "DLL ORDINAL NAME" (NAME is <none> for an ordinal import).
 imports() {
     $objdump -p "$1" | awk '
@@ -37,7 +49,7 @@ imported_dlls() { $objdump -p "$1" | awk '/DLL Name:/ { print $3 }' | sort -u; }
 skip=(-path '*/CMakeFiles' -prune -o -path "$dir/tests/i686/fixtures" -prune -o)
 find_one() { find "$dir" "${skip[@]}" -name "$1" -type f -print | head -n 1; }
 
-# smsdesk-linked: the six entry points by ordinal, and nothing by name.
+# smsdesk-linked: the entry points by ordinal, and nothing by name.
 linked=$(find_one smsdesk-linked.exe)
 if [ -z "$linked" ]; then
     fail "smsdesk-linked.exe is missing from $dir"
@@ -45,8 +57,8 @@ else
     telvora=$(imports "$linked" | awk '$1 == "TELVORA.DLL"')
     ordinals=$(awk '$3 == "<none>" { print $2 }' <<<"$telvora" | sort -n | tr '\n' ' ')
     named=$(awk '$3 != "<none>" { print $3 }' <<<"$telvora" | tr '\n' ' ')
-    if [ "$ordinals" = "1 2 3 4 5 6 " ] && [ -z "$named" ]; then
-        ok "smsdesk-linked.exe imports TELVORA.DLL by ordinals 1-6 only"
+    if [ "$ordinals" = "$all_ordinals" ] && [ -z "$named" ]; then
+        ok "smsdesk-linked.exe imports TELVORA.DLL by ordinals ${all_ordinals% } only"
     else
         fail "smsdesk-linked.exe imports TELVORA.DLL ordinals [${ordinals% }] names [${named% }]"
     fi
@@ -79,7 +91,7 @@ while IFS= read -r file; do
     fi
 done < <(find "$dir" "${skip[@]}" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print | sort)
 
-# The stand-in library: names, ordinals and stack clean-up of the six entry points.
+# The stand-in library: names, ordinals and stack clean-up of the entry points.
 library=$dir/telvora/TELVORA.dll
 
 # The returns ("ret" or "$0xN") that end the code at address $1 of the library. With symbols,
@@ -162,14 +174,7 @@ else
                 fail "$name returns with [$(tr '\n' ' ' <<<"$rets")] (expected ret $want)"
             fi
         fi
-    done <<'EOF'
-1 TELVORA_GETHistory 4
-2 TELVORA_GETHistoryLength 0
-3 TELVORA_GETSendStat 0
-4 TELVORA_Send 24
-5 TELVORA_SetProxy 12
-6 TELVORA_About 0
-EOF
+    done <<<"$entry_points"
 fi
 
 if [ $failures -gt 0 ]; then

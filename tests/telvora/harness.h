@@ -73,7 +73,7 @@ class LoadedLibrary : public client::EntryPoints {
 
     // Sends (or fetches) and waits for the end, with no proxy.
     int32_t transact(const char* own, const char* pin, const char* destination, const char* text,
-                     int32_t kind = telvora::SendMessage, HWND bar = nullptr) {
+                     api::RequestKind kind = api::RequestKind::Send, HWND bar = nullptr) {
         setProxy("", "", "");
         send(own, pin, destination, text, kind, bar);
         return waitForEnd();
