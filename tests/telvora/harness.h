@@ -55,8 +55,10 @@ class LoadedLibrary : public client::EntryPoints {
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
     bool ok() const {
-        return module_ && getHistory && getHistoryLength && getSendStat && send && setProxy &&
-               about;
+        bool all = module_ != nullptr;
+        client::forEachEntryPoint(
+            *this, [&](auto slot, const char*, api::NeededFor) { all = all && slot; });
+        return all;
     }
     void unload() {
         if (module_)
