@@ -1,5 +1,5 @@
 // The gateway library's entry points, as every part of smsdesk sees them: declared from their
-// one list (api/entry_points.h), with the values that cross them in namespace api.
+// one list (api/entry_point_list.h), with the values that cross them in namespace api.
 // stdcall on i686: the library removes the arguments.
 #pragma once
 
@@ -38,7 +38,7 @@ enum class NeededFor {
 extern "C" {
 #define TELVORA_ENTRY_POINT(exported, slot, ordinal, bytes, neededFor, returns, parameters)        \
     returns WINAPI exported parameters;
-#include "api/entry_points.h"
+#include "api/entry_point_list.h"
 #undef TELVORA_ENTRY_POINT
 }
 
@@ -47,7 +47,7 @@ namespace api {
 // The type of each entry point's address: api::TELVORA_Send_fn and so on.
 #define TELVORA_ENTRY_POINT(exported, slot, ordinal, bytes, neededFor, returns, parameters)        \
     using exported##_fn = decltype(&::exported);
-#include "api/entry_points.h"
+#include "api/entry_point_list.h"
 #undef TELVORA_ENTRY_POINT
 
 // The bytes a stdcall function removes on i686: each argument takes 4-byte slots.
@@ -62,9 +62,9 @@ struct I686ArgumentBytes<Returns(Parameters...)> {
 // The import library's decorated names and the release check take the list's bytes.
 #define TELVORA_ENTRY_POINT(exported, slot, ordinal, bytes, neededFor, returns, parameters)        \
     static_assert(I686ArgumentBytes<returns parameters>::value == bytes,                           \
-                  #exported ": its bytes of arguments in api/entry_points.h are not those of "     \
+                  #exported ": its bytes of arguments in api/entry_point_list.h are not those of " \
                             "its parameters");
-#include "api/entry_points.h"
+#include "api/entry_point_list.h"
 #undef TELVORA_ENTRY_POINT
 
 } // namespace api

@@ -1,4 +1,4 @@
-// The gateway library's entry points as a table, made from their list (api/entry_points.h),
+// The gateway library's entry points as a table, made from their list (api/entry_point_list.h),
 // and looking them up by name.
 #pragma once
 
@@ -11,7 +11,7 @@ namespace client {
 struct EntryPoints {
 #define TELVORA_ENTRY_POINT(exported, slot, ordinal, bytes, neededFor, returns, parameters)        \
     api::exported##_fn slot = nullptr;
-#include "api/entry_points.h"
+#include "api/entry_point_list.h"
 #undef TELVORA_ENTRY_POINT
 };
 
@@ -20,7 +20,7 @@ struct EntryPoints {
 template <typename Table, typename Visit> void forEachEntryPoint(Table& table, Visit&& visit) {
 #define TELVORA_ENTRY_POINT(exported, slot, ordinal, bytes, neededFor, returns, parameters)        \
     visit(table.slot, #exported, api::NeededFor::neededFor);
-#include "api/entry_points.h"
+#include "api/entry_point_list.h"
 #undef TELVORA_ENTRY_POINT
 }
 

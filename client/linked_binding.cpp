@@ -8,7 +8,7 @@ EntryPoints imported() {
     EntryPoints linked;
 #define TELVORA_ENTRY_POINT(exported, slot, ordinal, bytes, neededFor, returns, parameters)        \
     linked.slot = exported;
-#include "api/entry_points.h"
+#include "api/entry_point_list.h"
 #undef TELVORA_ENTRY_POINT
     return linked;
 }

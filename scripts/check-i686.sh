@@ -8,7 +8,7 @@
 #   entry point removes its own arguments (stdcall: ret $N with N the bytes of its arguments,
 #   its own or, after a tail jump, that of the function it jumps to).
 # The entry points, their ordinals and bytes of arguments are read from their list,
-# api/entry_points.h.
+# api/entry_point_list.h.
 set -uo pipefail
 dir=${1:?usage: check-i686.sh BUILD32_DIR}
 objdump=i686-w64-mingw32-objdump
@@ -26,7 +26,7 @@ fi
 command -v $objdump >/dev/null || { echo "FAIL  $objdump is missing (binutils-mingw-w64-i686)"; exit 1; }
 
 # "ORDINAL NAME BYTES" per entry point, in the order of their ordinals.
-list=$(dirname "${BASH_SOURCE[0]}")/../api/entry_points.h
+list=$(dirname "${BASH_SOURCE[0]}")/../api/entry_point_list.h
 entry_points=$(sed -nE 's/^TELVORA_ENTRY_POINT\(([A-Za-z0-9_]+), *[A-Za-z0-9_]+, *([0-9]+), *([0-9]+),.*/\2 \1 \3/p' \
     "$list" | sort -n)
 if [ -z "$entry_points" ]; then

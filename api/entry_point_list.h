@@ -4,7 +4,7 @@
 //                       bytes of arguments on i686, needed for, return type, (parameters))
 // Everything else is made from it: the declarations and function types (api/telvora.h), the
 // programs' table, look-ups and checks (client/), the .def files of the library, the import
-// library and the fakes (api/entry_points.cmake), and the i686 release check. The bytes of
+// library and the fakes (api/entry_point_defs.cmake), and the i686 release check. The bytes of
 // arguments are what a stdcall entry point removes on i686; api/telvora.h checks them against
 // the parameters.
 //
