@@ -1,13 +1,16 @@
-// The gateway library's six entry points, as every part of smsdesk sees them.
+// The gateway library's entry points, as every part of smsdesk sees them: declared from their
+// one list (api/entry_point_list.h), with the values that cross them in namespace api.
 // stdcall on i686: the library removes the arguments.
 #pragma once
 
 #include <windows.h>
 #include <cstdint>
+#include <type_traits>
 
-namespace telvora {
+namespace api {
 
-// What TELVORA_GETSendStat reports; any other value is "no news".
+// What TELVORA_GETSendStat reports; any other value is "no news". Unscoped, so that it
+// compares with the int32_t the entry point returns; written api::Status::Finished all the same.
 enum Status : int32_t {
     Finished = 0,
     Connecting = 1,
@@ -16,35 +19,52 @@ enum Status : int32_t {
     Failed = -1,
 };
 
-// The fifth argument of TELVORA_Send.
-enum RequestKind : int32_t {
-    SendMessage = 0,
+// The fifth argument of TELVORA_Send. The library refuses any other value.
+enum class RequestKind : int32_t {
+    Send = 0,
     FetchHistory = 1,
 };
 
-} // namespace telvora
+// What a program needs an entry point for: every transaction calls some, a history fetch
+// some more, and the about button one.
+enum class NeededFor {
+    EveryTransaction,
+    HistoryFetch,
+    AboutDisplay,
+};
+
+} // namespace api
 
 extern "C" {
-// Ordinal 1. Writes the fetched history and a NUL; the buffer holds at least length + 2 bytes.
-void WINAPI TELVORA_GETHistory(char* buffer);
-// Ordinal 2. Byte length of the fetched history text; 0 = none.
-int32_t WINAPI TELVORA_GETHistoryLength();
-// Ordinal 3. The running transaction's status (telvora::Status).
-int32_t WINAPI TELVORA_GETSendStat();
-// Ordinal 4. Starts a transaction; may return before it ends. Texts are ANSI, never null.
-void WINAPI TELVORA_Send(const char* ownNumber, const char* pin, const char* destination,
-                         const char* text, int32_t requestKind, HWND progressBar);
-// Ordinal 5. "host:port", user and password for the next transaction; blank user = no auth.
-void WINAPI TELVORA_SetProxy(const char* server, const char* user, const char* password);
-// Ordinal 6. The library's own about display.
-void WINAPI TELVORA_About();
+#define TELVORA_ENTRY_POINT(exported, slot, ordinal, bytes, neededFor, returns, parameters)        \
+    returns WINAPI exported parameters;
+#include "api/entry_point_list.h"
+#undef TELVORA_ENTRY_POINT
 }
 
-namespace telvora {
-using GETHistory_fn = decltype(&TELVORA_GETHistory);
-using GETHistoryLength_fn = decltype(&TELVORA_GETHistoryLength);
-using GETSendStat_fn = decltype(&TELVORA_GETSendStat);
-using Send_fn = decltype(&TELVORA_Send);
-using SetProxy_fn = decltype(&TELVORA_SetProxy);
-using About_fn = decltype(&TELVORA_About);
-} // namespace telvora
+namespace api {
+
+// The type of each entry point's address: api::TELVORA_Send_fn and so on.
+#define TELVORA_ENTRY_POINT(exported, slot, ordinal, bytes, neededFor, returns, parameters)        \
+    using exported##_fn = decltype(&::exported);
+#include "api/entry_point_list.h"
+#undef TELVORA_ENTRY_POINT
+
+// The bytes a stdcall function removes on i686: each argument takes 4-byte slots.
+template <typename Signature> struct I686ArgumentBytes;
+template <typename Returns, typename... Parameters>
+struct I686ArgumentBytes<Returns(Parameters...)> {
+    static constexpr int value =
+        (0 + ... +
+         (std::is_pointer_v<Parameters> ? 4 : (static_cast<int>(sizeof(Parameters)) + 3) / 4 * 4));
+};
+
+// The import library's decorated names and the release check take the list's bytes.
+#define TELVORA_ENTRY_POINT(exported, slot, ordinal, bytes, neededFor, returns, parameters)        \
+    static_assert(I686ArgumentBytes<returns parameters>::value == bytes,                           \
+                  #exported ": its bytes of arguments in api/entry_point_list.h are not those of " \
+                            "its parameters");
+#include "api/entry_point_list.h"
+#undef TELVORA_ENTRY_POINT
+
+} // namespace api

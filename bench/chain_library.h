@@ -43,9 +43,9 @@ class ChainSender {
   public:
     explicit ChainSender(const std::filesystem::path& folder)
         : module_(LoadLibraryW((folder / L"TELVORA.dll").c_str())),
-          send_(win::procedure<telvora::Send_fn>(module_, "TELVORA_Send")),
-          status_(win::procedure<telvora::GETSendStat_fn>(module_, "TELVORA_GETSendStat")),
-          setProxy_(win::procedure<telvora::SetProxy_fn>(module_, "TELVORA_SetProxy")) {}
+          send_(win::procedure<api::TELVORA_Send_fn>(module_, "TELVORA_Send")),
+          status_(win::procedure<api::TELVORA_GETSendStat_fn>(module_, "TELVORA_GETSendStat")),
+          setProxy_(win::procedure<api::TELVORA_SetProxy_fn>(module_, "TELVORA_SetProxy")) {}
     ~ChainSender() {
         if (module_) {
             Sleep(100); // the last worker goes before the library does
@@ -71,7 +71,7 @@ class ChainSender {
         else
             setProxy_("", "", "");
         double start = nowMs();
-        send_(own_.c_str(), pin_.c_str(), destination.c_str(), text.c_str(), telvora::SendMessage,
+        send_(own_.c_str(), pin_.c_str(), destination.c_str(), text.c_str(), api::RequestKind::Send,
               nullptr);
         int32_t s;
         while ((s = status_()) != 0 && s != -1)
@@ -81,9 +81,9 @@ class ChainSender {
 
   private:
     HMODULE module_;
-    telvora::Send_fn send_;
-    telvora::GETSendStat_fn status_;
-    telvora::SetProxy_fn setProxy_;
+    api::TELVORA_Send_fn send_;
+    api::TELVORA_GETSendStat_fn status_;
+    api::TELVORA_SetProxy_fn setProxy_;
     std::string own_ = environment("GATEWAY_ACCOUNT_USER");
     std::string pin_ = environment("GATEWAY_ACCOUNT_PIN");
     std::string proxy_ = environment("GATEWAY_PROXY");

@@ -1,4 +1,5 @@
-// The gateway library's six entry points as a table, and looking them up by name.
+// The gateway library's entry points as a table, made from their list (api/entry_point_list.h),
+// and looking them up by name.
 #pragma once
 
 #include "api/telvora.h"
@@ -6,27 +7,29 @@
 
 namespace client {
 
-// One left null is not bound.
+// One slot per entry point; one left null is not bound.
 struct EntryPoints {
-    telvora::GETHistory_fn getHistory = nullptr;
-    telvora::GETHistoryLength_fn getHistoryLength = nullptr;
-    telvora::GETSendStat_fn getSendStat = nullptr;
-    telvora::Send_fn send = nullptr;
-    telvora::SetProxy_fn setProxy = nullptr;
-    telvora::About_fn about = nullptr;
+#define TELVORA_ENTRY_POINT(exported, slot, ordinal, bytes, neededFor, returns, parameters)        \
+    api::exported##_fn slot = nullptr;
+#include "api/entry_point_list.h"
+#undef TELVORA_ENTRY_POINT
 };
 
-// All six, in a fixed order: TELVORA_Send, TELVORA_GETSendStat, TELVORA_SetProxy,
-// TELVORA_GETHistory, TELVORA_About, TELVORA_GETHistoryLength.
+// Calls visit(slot, exported name, what it is needed for) for each entry point of the table,
+// in the list's order.
+template <typename Table, typename Visit> void forEachEntryPoint(Table& table, Visit&& visit) {
+#define TELVORA_ENTRY_POINT(exported, slot, ordinal, bytes, neededFor, returns, parameters)        \
+    visit(table.slot, #exported, api::NeededFor::neededFor);
+#include "api/entry_point_list.h"
+#undef TELVORA_ENTRY_POINT
+}
+
+// All of them, in the list's fixed order (TELVORA_Send first).
 inline EntryPoints lookUpEntryPoints(HMODULE library) {
     EntryPoints found;
-    found.send = win::procedure<telvora::Send_fn>(library, "TELVORA_Send");
-    found.getSendStat = win::procedure<telvora::GETSendStat_fn>(library, "TELVORA_GETSendStat");
-    found.setProxy = win::procedure<telvora::SetProxy_fn>(library, "TELVORA_SetProxy");
-    found.getHistory = win::procedure<telvora::GETHistory_fn>(library, "TELVORA_GETHistory");
-    found.about = win::procedure<telvora::About_fn>(library, "TELVORA_About");
-    found.getHistoryLength =
-        win::procedure<telvora::GETHistoryLength_fn>(library, "TELVORA_GETHistoryLength");
+    forEachEntryPoint(found, [library](auto& slot, const char* name, api::NeededFor) {
+        slot = win::procedure<std::remove_reference_t<decltype(slot)>>(library, name);
+    });
     return found;
 }
 

@@ -22,14 +22,14 @@ class LibraryCalls {
 
     // Whether a transaction of this kind can run: every entry point it calls is bound, or
     // will be at its call.
-    bool canTransact(telvora::RequestKind kind) const;
+    bool canTransact(api::RequestKind kind) const;
     bool canShowAbout() const;
     // What is bound now.
     const EntryPoints& bound() const { return entries_; }
 
     void setProxy(std::wstring_view server, std::wstring_view user, std::wstring_view password);
     void send(std::wstring_view ownNumber, std::wstring_view pin, std::wstring_view destination,
-              std::wstring_view text, telvora::RequestKind kind, HWND progressBar);
+              std::wstring_view text, api::RequestKind kind, HWND progressBar);
     int32_t sendStatus();
     int32_t historyLength();
     void history(char* buffer);
@@ -37,7 +37,7 @@ class LibraryCalls {
 
   private:
     LibraryCalls() = default;
-    template <typename Fn> Fn entryPoint(Fn& slot, const char* name);
+    template <typename Fn> Fn entryPoint(Fn& slot);
     HMODULE module();
 
     EntryPoints entries_;

@@ -1,19 +1,24 @@
 #include "client/binding.h"
 
 namespace client {
+namespace {
 
 // The system loader resolved these by ordinal before any of our code ran.
+EntryPoints imported() {
+    EntryPoints linked;
+#define TELVORA_ENTRY_POINT(exported, slot, ordinal, bytes, neededFor, returns, parameters)        \
+    linked.slot = exported;
+#include "api/entry_point_list.h"
+#undef TELVORA_ENTRY_POINT
+    return linked;
+}
+
+} // namespace
+
 void bind() {}
 
 LibraryCalls& libraryCalls() {
-    static LibraryCalls linked{EntryPoints{
-        .getHistory = TELVORA_GETHistory,
-        .getHistoryLength = TELVORA_GETHistoryLength,
-        .getSendStat = TELVORA_GETSendStat,
-        .send = TELVORA_Send,
-        .setProxy = TELVORA_SetProxy,
-        .about = TELVORA_About,
-    }};
+    static LibraryCalls linked{imported()};
     return linked;
 }
 

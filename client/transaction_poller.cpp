@@ -34,13 +34,14 @@ void TransactionPoller::setCommandsEnabled(bool enabled) {
 // that the ANSI code page cannot carry is not sent at all, nor a message longer than the
 // program lets go (the user is told), and the history just as Get History showed it only when
 // the user says so. The status line keeps the last transaction's text until the first tick.
-void TransactionPoller::start(telvora::RequestKind kind) {
+void TransactionPoller::start(api::RequestKind kind) {
     // The proxy window is made here if it never was. A window or control the system refuses
     // raises out of the command's handler into the error display; the commands are not locked
     // yet, so they stay usable.
     ProxyFields proxy = window_.proxyFields();
     setCommandsEnabled(false);
-    ui::TTimer& poll = kind == telvora::FetchHistory ? *window_.historyPoll : *window_.sendPoll;
+    ui::TTimer& poll =
+        kind == api::RequestKind::FetchHistory ? *window_.historyPoll : *window_.sendPoll;
     // Without every entry point the transaction needs, nothing is called and the transaction
     // fails at once.
     if (!library_.canTransact(kind)) {
@@ -63,7 +64,7 @@ void TransactionPoller::start(telvora::RequestKind kind) {
                                               {names.proxyServer, server},
                                               {names.proxyUser, user},
                                               {names.proxyPassword, password, true}});
-    if (unsendable.empty() && kind == telvora::SendMessage)
+    if (unsendable.empty() && kind == api::RequestKind::Send)
         unsendable = tooLongMessage(message, table_.longestMessage);
     if (!unsendable.empty()) {
         setCommandsEnabled(true);
@@ -73,7 +74,7 @@ void TransactionPoller::start(telvora::RequestKind kind) {
     // After Get History the message text holds the account's history, which is no message to
     // anyone: a Send that would pass it on unchanged asks first. Once the user has changed the
     // text it is theirs, and goes as usual.
-    if (kind == telvora::SendMessage && !shownHistory_.empty() && message == shownHistory_ &&
+    if (kind == api::RequestKind::Send && !shownHistory_.empty() && message == shownHistory_ &&
         !confirmed(historyQuestion(names.message, destination)))
         return;
 
@@ -99,9 +100,9 @@ bool TransactionPoller::confirmed(const std::wstring& question) {
 
 void TransactionPoller::pollSend() {
     int32_t status = library_.sendStatus();
-    if (status == telvora::Finished)
+    if (status == api::Status::Finished)
         finish(*window_.sendPoll, table_.sent);
-    else if (status == telvora::Failed)
+    else if (status == api::Status::Failed)
         finish(*window_.sendPoll, table_.failed);
     else
         showStage(status, table_.sending);
@@ -109,11 +110,11 @@ void TransactionPoller::pollSend() {
 
 void TransactionPoller::pollHistory() {
     int32_t status = library_.sendStatus();
-    if (status == telvora::Finished) {
+    if (status == api::Status::Finished) {
         if (table_.commandsBackBeforeFetch)
             setCommandsEnabled(true);
         finish(*window_.historyPoll, fetchHistory() ? table_.historyShown : table_.failed);
-    } else if (status == telvora::Failed) {
+    } else if (status == api::Status::Failed) {
         finish(*window_.historyPoll, table_.failed);
     } else {
         showStage(status, table_.checkingHistory);
@@ -123,13 +124,13 @@ void TransactionPoller::pollHistory() {
 // Statuses 1 to 3 show their stage; any other value is no news.
 void TransactionPoller::showStage(int32_t status, const wchar_t* workingText) {
     switch (status) {
-    case telvora::Connecting:
+    case api::Status::Connecting:
         window_.status->setCaption(table_.connecting);
         break;
-    case telvora::LoggingIn:
+    case api::Status::LoggingIn:
         window_.status->setCaption(table_.loggingIn);
         break;
-    case telvora::Working:
+    case api::Status::Working:
         window_.status->setCaption(workingText);
         break;
     default:

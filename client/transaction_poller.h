@@ -83,7 +83,7 @@ class TransactionPoller {
                       std::function<bool(const std::wstring&)> confirm);
 
     // Send (request kind 0, the send poll) or Get History (1, the history poll).
-    void start(telvora::RequestKind kind);
+    void start(api::RequestKind kind);
     // One tick of each poll.
     void pollSend();
     void pollHistory();

@@ -93,7 +93,7 @@ TForm1::TForm1()
             .sendPoll = TimerInfo,
             .historyPoll = TimerHistory,
         },
-        client::libraryCalls(), TELVORA::historyBuffer(), showError, askYesNo);
+        client::libraryCalls(), declarations::historyBuffer(), showError, askYesNo);
 }
 
 void TForm1::CmdProxy_Click() {
@@ -105,7 +105,7 @@ void TForm1::CmdProxy_Click() {
 // no handler of ours runs a loop of its own, so each tick still runs to its end, and the
 // status line stays current behind the about display.
 void TForm1::CmdAbout_Click() {
-    TELVORA::TELVORA_About();
+    declarations::TELVORA_About();
 }
 
 void TForm1::Form_QueryUnload(bool& /*cancel*/, UnloadMode /*mode*/) {
@@ -113,11 +113,11 @@ void TForm1::Form_QueryUnload(bool& /*cancel*/, UnloadMode /*mode*/) {
 }
 
 void TForm1::CmdSEND_Click() {
-    transactions_->start(telvora::SendMessage);
+    transactions_->start(api::RequestKind::Send);
 }
 
 void TForm1::CmdGetHistory_Click() {
-    transactions_->start(telvora::FetchHistory);
+    transactions_->start(api::RequestKind::FetchHistory);
 }
 
 void TForm1::TimerInfo_Timer() {

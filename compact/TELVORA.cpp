@@ -2,7 +2,7 @@
 
 #include "client/binding.h"
 
-namespace TELVORA {
+namespace compact::declarations {
 
 void TELVORA_About() {
     client::libraryCalls().about();
@@ -13,4 +13,4 @@ client::KeptHistoryBuffer& historyBuffer() {
     return kept;
 }
 
-} // namespace TELVORA
+} // namespace compact::declarations

@@ -6,7 +6,7 @@
 
 #include "client/history_buffer.h"
 
-namespace TELVORA {
+namespace compact::declarations {
 
 void TELVORA_About();
 
@@ -14,4 +14,4 @@ void TELVORA_About();
 // fills as bytes. Empty until the first fetch; replaced by each fetch.
 client::KeptHistoryBuffer& historyBuffer();
 
-} // namespace TELVORA
+} // namespace compact::declarations

@@ -4,12 +4,14 @@
 # PROGRAMS_FILE lists the programs we ship, one a line "NAME BINDING ..." (the build writes it:
 # BUILD32_DIR/programs.txt, the default). Every program of it and TELVORA.dll must be there:
 # a build that failed does not pass.
-# - a program bound "linked" imports TELVORA.DLL by ordinals 1-6 and by no name;
+# - a program bound "linked" imports TELVORA.DLL by the entry points' ordinals and by no name;
 # - a program bound "loaded" (it loads the library itself) does not import TELVORA.DLL;
 # - no .exe or .dll of the build imports a DLL that Windows does not ship (or the gateway);
-# - TELVORA.dll exports the six undecorated names at ordinals 1-6, and each entry point
-#   removes its own arguments (stdcall: ret $N with N the bytes of its arguments, its own or,
-#   after a tail jump, that of the function it jumps to).
+# - TELVORA.dll exports the undecorated names at their ordinals, and each entry point removes
+#   its own arguments (stdcall: ret $N with N the bytes of its arguments, its own or, after a
+#   tail jump, that of the function it jumps to).
+# The entry points, their ordinals and bytes of arguments are read from their list,
+# api/entry_point_list.h.
 set -uo pipefail
 dir=${1:?usage: check-i686.sh BUILD32_DIR [PROGRAMS_FILE]}
 programs=${2:-$dir/programs.txt}
@@ -31,6 +33,16 @@ if [ ! -s "$programs" ]; then
     exit 1
 fi
 
+# "ORDINAL NAME BYTES" per entry point, in the order of their ordinals.
+list=$(dirname "${BASH_SOURCE[0]}")/../api/entry_point_list.h
+entry_points=$(sed -nE 's/^TELVORA_ENTRY_POINT\(([A-Za-z0-9_]+), *[A-Za-z0-9_]+, *([0-9]+), *([0-9]+),.*/\2 \1 \3/p' \
+    "$list" | sort -n)
+if [ -z "$entry_points" ]; then
+    echo "FAIL  no entry points read from $list"
+    exit 1
+fi
+all_ordinals=$(awk '{ print $1 }' <<<"$entry_points" | tr '\n' ' ')
+
 # One line per imported function: "DLL ORDINAL NAME" (NAME is <none> for an ordinal import).
 imports() {
     $objdump -p "$1" | awk '
@@ -45,7 +57,7 @@ imported_dlls() { $objdump -p "$1" | awk '/DLL Name:/ { print $3 }' | sort -u; }
 skip=(-path '*/CMakeFiles' -prune -o -path "$dir/tests/i686/fixtures" -prune -o)
 find_one() { find "$dir" "${skip[@]}" -name "$1" -type f -print | head -n 1; }
 
-# Each program binds as the list says: by the six ordinals and no name, or not at all (it
+# Each program binds as the list says: by the entry points' ordinals and no name, or not at all (it
 # loads the library itself).
 while read -r program binding _ <&3; do
     path=$(find_one "$program.exe")
@@ -58,8 +70,8 @@ while read -r program binding _ <&3; do
         telvora=$(imports "$path" | awk '$1 == "TELVORA.DLL"')
         ordinals=$(awk '$3 == "<none>" { print $2 }' <<<"$telvora" | sort -n | tr '\n' ' ')
         named=$(awk '$3 != "<none>" { print $3 }' <<<"$telvora" | tr '\n' ' ')
-        if [ "$ordinals" = "1 2 3 4 5 6 " ] && [ -z "$named" ]; then
-            ok "$program.exe imports TELVORA.DLL by ordinals 1-6 only"
+        if [ "$ordinals" = "$all_ordinals" ] && [ -z "$named" ]; then
+            ok "$program.exe imports TELVORA.DLL by ordinals ${all_ordinals% } only"
         else
             fail "$program.exe imports TELVORA.DLL ordinals [${ordinals% }] names [${named% }]"
         fi
@@ -87,7 +99,7 @@ while IFS= read -r file; do
     fi
 done < <(find "$dir" "${skip[@]}" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print | sort)
 
-# The stand-in library: names, ordinals and stack clean-up of the six entry points.
+# The stand-in library: names, ordinals and stack clean-up of the entry points.
 library=$dir/telvora/TELVORA.dll
 
 # The returns ("ret" or "$0xN") that end the code at address $1 of the library. With symbols,
@@ -170,14 +182,7 @@ else
                 fail "$name returns with [$(tr '\n' ' ' <<<"$rets")] (expected ret $want)"
             fi
         fi
-    done <<'EOF'
-1 TELVORA_GETHistory 4
-2 TELVORA_GETHistoryLength 0
-3 TELVORA_GETSendStat 0
-4 TELVORA_Send 24
-5 TELVORA_SetProxy 12
-6 TELVORA_About 0
-EOF
+    done <<<"$entry_points"
 fi
 
 if [ $failures -gt 0 ]; then

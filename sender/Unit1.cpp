@@ -96,11 +96,11 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::cmdSendClick() {
-    transactions_->start(telvora::SendMessage);
+    transactions_->start(api::RequestKind::Send);
 }
 
 void TForm1::ButtHistoryClick() {
-    transactions_->start(telvora::FetchHistory);
+    transactions_->start(api::RequestKind::FetchHistory);
 }
 
 void TForm1::Timer1Timer() {

@@ -22,7 +22,8 @@ LibraryState::LibraryState(std::wstring folder, std::pmr::memory_resource* memor
 
 bool LibraryState::running() const {
     int32_t now = status();
-    return now == Connecting || now == LoggingIn || now == Working;
+    return now == api::Status::Connecting || now == api::Status::LoggingIn ||
+           now == api::Status::Working;
 }
 
 bool LibraryState::begin() {
@@ -31,16 +32,16 @@ bool LibraryState::begin() {
     win::ExclusiveHold hold(lock_);
     if (running())
         return false;
-    status_.store(Connecting, std::memory_order_release);
+    status_.store(api::Status::Connecting, std::memory_order_release);
     lastFailure_.clear();
     return true;
 }
 
-void LibraryState::advance(Status stage) {
+void LibraryState::advance(api::Status stage) {
     status_.store(stage, std::memory_order_release);
 }
 
-void LibraryState::finish(Status result, std::shared_ptr<const std::string> history) {
+void LibraryState::finish(api::Status result, std::shared_ptr<const std::string> history) {
     win::ExclusiveHold hold(lock_);
     if (history)
         fetched_ = std::move(history);

@@ -43,9 +43,9 @@ class LibraryState {
     // Marks a transaction as started (status 1); false while another one runs.
     bool begin();
     // Reports the running transaction's stage (1 to 3).
-    void advance(Status stage);
+    void advance(api::Status stage);
     // Ends the running transaction; a successful fetch hands over its history.
-    void finish(Status result, std::shared_ptr<const std::string> history = nullptr);
+    void finish(api::Status result, std::shared_ptr<const std::string> history = nullptr);
 
     // Why the last transaction failed (empty when it did not, or when nobody said).
     void explainFailure(const std::wstring& why);
@@ -64,7 +64,7 @@ class LibraryState {
   private:
     const std::wstring folder_;
     std::pmr::memory_resource* const memory_;
-    std::atomic<int32_t> status_{Finished};
+    std::atomic<int32_t> status_{api::Status::Finished};
     mutable SRWLOCK lock_ = SRWLOCK_INIT;
     ProxyTexts proxy_;
     std::wstring lastFailure_;

@@ -10,10 +10,14 @@ constexpr int workedAt = 95;
 
 } // namespace
 
-StageProgress Stages::enter(Status stage) {
+StageProgress Stages::enter(api::Status stage) {
     report_(stage);
-    int from = stage == Connecting ? 0 : stage == LoggingIn ? connectedAt : loggedInAt;
-    int to = stage == Connecting ? connectedAt : stage == LoggingIn ? loggedInAt : workedAt;
+    int from = stage == api::Status::Connecting  ? 0
+               : stage == api::Status::LoggingIn ? connectedAt
+                                                 : loggedInAt;
+    int to = stage == api::Status::Connecting  ? connectedAt
+             : stage == api::Status::LoggingIn ? loggedInAt
+                                               : workedAt;
     StageProgress progress(bar_, from, to);
     progress.at(0);
     return progress;

@@ -22,14 +22,14 @@ class Stages {
     // report makes a stage the transaction's status.
     // explain keeps why the transaction fails; deadline is the GetTickCount64() by which it
     // has ended, whatever its gateway does.
-    Stages(ProgressBar& bar, std::function<void(Status)> report,
+    Stages(ProgressBar& bar, std::function<void(api::Status)> report,
            std::function<void(const std::wstring&)> explain, ULONGLONG deadline)
         : bar_(bar), report_(std::move(report)), explain_(std::move(explain)), deadline_(deadline) {
     }
 
     // Enters a stage (Connecting, LoggingIn or Working): reports it, moves the bar to the
     // stage's start and returns the stage's share of the bar.
-    StageProgress enter(Status stage);
+    StageProgress enter(api::Status stage);
 
     // Says why the transaction fails, in words for the about display.
     void explain(const std::wstring& why) const {
@@ -46,7 +46,7 @@ class Stages {
 
   private:
     ProgressBar& bar_;
-    std::function<void(Status)> report_;
+    std::function<void(api::Status)> report_;
     std::function<void(const std::wstring&)> explain_;
     ULONGLONG deadline_;
 };

@@ -45,7 +45,7 @@ bool run(LibraryState& library, const Request& request,
         library.explainFailure(proxyProblem);
         return false;
     }
-    if (request.kind != SendMessage && request.kind != FetchHistory)
+    if (request.kind != api::RequestKind::Send && request.kind != api::RequestKind::FetchHistory)
         return false;
     // A configuration that is wrong fails every transaction (the about display says why).
     auto gateway = chooseGateway(library.folder(), library.backlog()).gateway;
@@ -53,10 +53,10 @@ bool run(LibraryState& library, const Request& request,
         return false;
 
     Stages stages(
-        bar, [&](Status stage) { library.advance(stage); },
+        bar, [&](api::Status stage) { library.advance(stage); },
         [&](const std::wstring& why) { library.explainFailure(why); }, request.deadline);
     Message message{request.ownNumber, request.pin, request.destination, request.text};
-    if (request.kind == SendMessage) {
+    if (request.kind == api::RequestKind::Send) {
         if (!gateway->send(message, *proxy, stages))
             return false;
     } else {
@@ -107,7 +107,7 @@ void carryOut(LibraryState& library, std::unique_ptr<Request> request) {
         }
     }
     request.reset(); // wipes the PIN
-    library.finish(ok ? Finished : Failed, std::move(fetched));
+    library.finish(ok ? api::Status::Finished : api::Status::Failed, std::move(fetched));
 }
 
 void startTransaction(LibraryState& library, std::unique_ptr<Request> request, HMODULE self) {
@@ -116,13 +116,13 @@ void startTransaction(LibraryState& library, std::unique_ptr<Request> request, H
         return;
     auto job = std::unique_ptr<Job>(new (std::nothrow) Job{library, std::move(request), nullptr});
     if (!job) {
-        library.finish(Failed);
+        library.finish(api::Status::Failed);
         return;
     }
     // The worker's own reference to the module, released by the worker as it ends.
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(self),
                             &job->self)) {
-        library.finish(Failed);
+        library.finish(api::Status::Failed);
         return;
     }
     win::Handle thread(CreateThread(nullptr, 0, workerThread, job.get(), 0, nullptr));
@@ -134,7 +134,7 @@ void startTransaction(LibraryState& library, std::unique_ptr<Request> request, H
                                    std::to_wstring(error) + L")");
         } catch (...) {
         }
-        library.finish(Failed);
+        library.finish(api::Status::Failed);
         return;
     }
     job.release(); // the worker's now

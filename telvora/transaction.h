@@ -1,6 +1,8 @@
 // One transaction (a send or a history fetch), carried out on a worker thread of the library.
 #pragma once
 
+#include "api/telvora.h"
+
 #include <windows.h>
 #include <cstdint>
 #include <memory>
@@ -10,7 +12,7 @@ namespace telvora {
 
 struct Request {
     std::string ownNumber, pin, destination, text;
-    int32_t kind = 0;
+    api::RequestKind kind = api::RequestKind::Send;
     HWND progressBar = nullptr;
     ULONGLONG deadline = 0; // set as the transaction starts: GetTickCount64() + its 30 s
 

@@ -51,7 +51,7 @@ size_t readRawWarm(const std::wstring& path, std::unique_ptr<char[]>& bytes, siz
 }
 
 void statusPoll(HMODULE library) {
-    auto getSendStat = win::procedure<telvora::GETSendStat_fn>(library, "TELVORA_GETSendStat");
+    auto getSendStat = win::procedure<api::TELVORA_GETSendStat_fn>(library, "TELVORA_GETSendStat");
     const int calls = 10'000'000;
     int64_t sink = 0;
     double start = now();
@@ -110,16 +110,16 @@ void historyFetch(HMODULE library, const std::filesystem::path& home) {
                 median(warm) * 1e6, median(fetched) / median(warm));
 
     // The same history through the library: a fetch transaction, then the caller's copy.
-    auto send = win::procedure<telvora::Send_fn>(library, "TELVORA_Send");
-    auto setProxy = win::procedure<telvora::SetProxy_fn>(library, "TELVORA_SetProxy");
-    auto getSendStat = win::procedure<telvora::GETSendStat_fn>(library, "TELVORA_GETSendStat");
+    auto send = win::procedure<api::TELVORA_Send_fn>(library, "TELVORA_Send");
+    auto setProxy = win::procedure<api::TELVORA_SetProxy_fn>(library, "TELVORA_SetProxy");
+    auto getSendStat = win::procedure<api::TELVORA_GETSendStat_fn>(library, "TELVORA_GETSendStat");
     auto getLength =
-        win::procedure<telvora::GETHistoryLength_fn>(library, "TELVORA_GETHistoryLength");
-    auto getHistory = win::procedure<telvora::GETHistory_fn>(library, "TELVORA_GETHistory");
+        win::procedure<api::TELVORA_GETHistoryLength_fn>(library, "TELVORA_GETHistoryLength");
+    auto getHistory = win::procedure<api::TELVORA_GETHistory_fn>(library, "TELVORA_GETHistory");
     SetEnvironmentVariableW(L"TELVORA_HOME", home.c_str());
     setProxy("", "", "");
     start = now();
-    send(account, "1234", "", "", telvora::FetchHistory, nullptr);
+    send(account, "1234", "", "", api::RequestKind::FetchHistory, nullptr);
     while (getSendStat() != 0 && getSendStat() != -1 && now() - start < 30)
         Sleep(1);
     double transaction = now() - start;

@@ -83,7 +83,7 @@ void layOut(AboutDialog& about) {
         int bottom = win::scale(d.top + d.bottom, about.dpi);
         SetWindowPos(child.hwnd, nullptr, left, top, right - left, bottom - top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        ::SendMessageW(child.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(about.font.get()), TRUE);
+        SendMessageW(child.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(about.font.get()), TRUE);
     }
 }
 

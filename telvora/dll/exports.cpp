@@ -1,4 +1,4 @@
-// The six entry points (ordinals in api/telvora.def). They only hand over to the parts of
+// The six entry points (ordinals in api/entry_point_list.h). They only hand over to the parts of
 // the library; no exception leaves them, since the caller's code cannot catch ours.
 #include "api/telvora.h"
 #include "telvora/about/about.h"
@@ -36,7 +36,7 @@ int32_t WINAPI TELVORA_GETSendStat() {
 }
 
 void WINAPI TELVORA_Send(const char* ownNumber, const char* pin, const char* destination,
-                         const char* message, int32_t requestKind, HWND progressBar) {
+                         const char* message, api::RequestKind requestKind, HWND progressBar) {
     try {
         auto request = std::make_unique<telvora::Request>();
         request->ownNumber = text(ownNumber);

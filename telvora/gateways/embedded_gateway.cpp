@@ -40,8 +40,8 @@ EmbeddedGateway::EmbeddedGateway() : store_(HistoryStore::defaultFolder()) {}
 
 std::optional<std::string> EmbeddedGateway::logIn(const Message& message, Stages& stages) {
     // Nothing to reach, so nothing to route through the proxy either.
-    pace(connectMs, stages.enter(Connecting));
-    pace(logInMs, stages.enter(LoggingIn));
+    pace(connectMs, stages.enter(api::Status::Connecting));
+    pace(logInMs, stages.enter(api::Status::LoggingIn));
     // Any PIN opens an account here: the store holds no PINs to compare with, by design.
     auto account = normalizedPhoneNumber(message.ownNumber);
     if (!account) {
@@ -59,7 +59,7 @@ bool EmbeddedGateway::send(const Message& message, const Proxy&, Stages& stages)
     auto account = logIn(message, stages);
     if (!account)
         return false;
-    pace(workMs, stages.enter(Working));
+    pace(workMs, stages.enter(api::Status::Working));
     auto out = outgoingOf(message, stages);
     if (!out)
         return false;
@@ -91,7 +91,7 @@ bool EmbeddedGateway::fetchHistory(const Message& message, const Proxy&, Stages&
     auto account = logIn(message, stages);
     if (!account)
         return false;
-    pace(workMs, stages.enter(Working));
+    pace(workMs, stages.enter(api::Status::Working));
     if (!store_.read(*account, history)) {
         stages.explain(L"the history cannot be read");
         return false;

@@ -156,14 +156,14 @@ class SharedSend {
         std::lock_guard hold(lock_);
         if (!loggedIn_) {
             loggedIn_ = true;
-            stages_.enter(LoggingIn);
+            stages_.enter(api::Status::LoggingIn);
         }
     }
     // The first answer: sending.
     void answered() {
         std::lock_guard hold(lock_);
         if (!working_)
-            working_.emplace(stages_.enter(Working));
+            working_.emplace(stages_.enter(api::Status::Working));
     }
     // One more request answered: the bar moves on.
     void requestDone() {
@@ -193,7 +193,7 @@ HttpGateway::HttpGateway(std::wstring url, std::vector<std::string> cas, History
       store_(HistoryStore::defaultFolder()) {}
 
 bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stages) {
-    stages.enter(Connecting);
+    stages.enter(api::Status::Connecting);
     auto own = normalizedPhoneNumber(message.ownNumber);
     if (!own) {
         stages.explain(L"the own number is not a phone number");
@@ -325,14 +325,14 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
 
 bool HttpGateway::fetchHistory(const Message& message, const Proxy&, Stages& stages,
                                std::string& history) {
-    stages.enter(Connecting);
+    stages.enter(api::Status::Connecting);
     auto own = normalizedPhoneNumber(message.ownNumber);
     if (!own) {
         stages.explain(L"the own number is not a phone number");
         return false;
     }
-    stages.enter(LoggingIn);
-    stages.enter(Working);
+    stages.enter(api::Status::LoggingIn);
+    stages.enter(api::Status::Working);
     if (!store_.read(*own, history)) {
         stages.explain(L"the history cannot be read");
         return false;

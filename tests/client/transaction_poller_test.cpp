@@ -112,7 +112,7 @@ TEST_P(TransactionPollerTest, AHistoryBufferThatCannotBeHadFailsTheFetch) {
     int32_t done = 0;
     Fake_ScriptStatuses(&done, 1);
     Fake_ScriptHistory(16, "must not be read", 17);
-    poller->start(telvora::FetchHistory);
+    poller->start(api::RequestKind::FetchHistory);
     EXPECT_FALSE(form->commandsEnabled());
     ASSERT_TRUE(form->historyPoll->enabled());
 
@@ -134,7 +134,7 @@ TEST_P(TransactionPollerTest, AnUnboundLibraryFailsATransactionAtOnce) {
     client::LibraryCalls unbound{client::EntryPoints{}};
     client::TransactionPoller alone(
         *GetParam().table, form->window(), unbound, buffer, [](const std::wstring&) {}, noQuestion);
-    for (telvora::RequestKind kind : {telvora::SendMessage, telvora::FetchHistory}) {
+    for (api::RequestKind kind : {api::RequestKind::Send, api::RequestKind::FetchHistory}) {
         form->status->setCaption(L"before");
         alone.start(kind);
         EXPECT_EQ(form->status->text(), GetParam().table->failed);
@@ -153,7 +153,7 @@ TEST_P(TransactionPollerTest, ProxyFieldsThatCannotBeReadLockNothing) {
     };
     client::TransactionPoller alone(
         *GetParam().table, window, library, buffer, [](const std::wstring&) {}, noQuestion);
-    for (telvora::RequestKind kind : {telvora::SendMessage, telvora::FetchHistory}) {
+    for (api::RequestKind kind : {api::RequestKind::Send, api::RequestKind::FetchHistory}) {
         EXPECT_THROW(alone.start(kind), std::runtime_error);
         EXPECT_TRUE(form->commandsEnabled());
         EXPECT_FALSE(form->sendPoll->enabled() || form->historyPoll->enabled());
@@ -171,12 +171,12 @@ TEST_P(TransactionPollerTest, AQuestionThatCannotBeAskedLeavesTheCommandsUsable)
     int32_t done = 0;
     Fake_ScriptStatuses(&done, 1);
     Fake_ScriptHistory(7, "history", 8);
-    alone.start(telvora::FetchHistory);
+    alone.start(api::RequestKind::FetchHistory);
     alone.pollHistory();
     ASSERT_EQ(form->message->text(), L"history");
     Fake_Reset();
 
-    EXPECT_THROW(alone.start(telvora::SendMessage), std::runtime_error);
+    EXPECT_THROW(alone.start(api::RequestKind::Send), std::runtime_error);
     EXPECT_TRUE(form->commandsEnabled());
     EXPECT_FALSE(form->sendPoll->enabled() || form->historyPoll->enabled());
     EXPECT_EQ(Fake_CallCount(), 0);

@@ -234,8 +234,9 @@ TEST_F(CompactTest, AFetchedHistoryReplacesTheMessageText) {
 
         std::vector<uitest::Call> made = calls();
         EXPECT_EQ(made.back().bufferOnEntry, std::string(bufferBytes, '\0')) << "zero-filled";
-        EXPECT_EQ(TELVORA::historyBuffer().size(), bufferBytes);
-        EXPECT_EQ(Fake_Call(Fake_CallCount() - 1)->buffer, TELVORA::historyBuffer().bytes());
+        EXPECT_EQ(compact::declarations::historyBuffer().size(), bufferBytes);
+        EXPECT_EQ(Fake_Call(Fake_CallCount() - 1)->buffer,
+                  compact::declarations::historyBuffer().bytes());
         EXPECT_EQ(bytes(Form1->txtSMS->text()), c.history);
         EXPECT_EQ(Form1->lblStatus->text(), L"OK All done");
         EXPECT_TRUE(buttonsOn());
@@ -259,8 +260,8 @@ TEST_F(CompactTest, AFetchedHistoryReplacesTheMessageText) {
 TEST_F(CompactTest, AHistoryLengthOutOfRangeFailsTheFetchAndKeepsEverything) {
     fetchHistory(8, "previous");
     ASSERT_TRUE(uitest::waitFor([] { return countCalls("TELVORA_GETHistory") == 1; }));
-    const char* previous = TELVORA::historyBuffer().bytes();
-    size_t previousBytes = TELVORA::historyBuffer().size();
+    const char* previous = compact::declarations::historyBuffer().bytes();
+    size_t previousBytes = compact::declarations::historyBuffer().size();
     ASSERT_STREQ(previous, "previous");
 
     // A buffer that cannot be had is refused the same way (client_test).
@@ -285,9 +286,9 @@ TEST_F(CompactTest, AHistoryLengthOutOfRangeFailsTheFetchAndKeepsEverything) {
         EXPECT_EQ(Form1->txtSMS->text(), L"typed by the user");
         EXPECT_EQ(countCalls("TELVORA_GETHistoryLength"), 1);
         EXPECT_EQ(countCalls("TELVORA_GETHistory"), 0);
-        EXPECT_EQ(TELVORA::historyBuffer().bytes(), previous);
-        EXPECT_EQ(TELVORA::historyBuffer().size(), previousBytes);
-        EXPECT_STREQ(TELVORA::historyBuffer().bytes(), "previous");
+        EXPECT_EQ(compact::declarations::historyBuffer().bytes(), previous);
+        EXPECT_EQ(compact::declarations::historyBuffer().size(), previousBytes);
+        EXPECT_STREQ(compact::declarations::historyBuffer().bytes(), "previous");
     }
     EXPECT_TRUE(errors.empty()) << "a bad length is not a fatal error";
 }

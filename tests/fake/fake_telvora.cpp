@@ -135,9 +135,9 @@ int32_t WINAPI TELVORA_GETSendStat() {
 }
 
 void WINAPI TELVORA_Send(const char* ownNumber, const char* pin, const char* destination,
-                         const char* text, int32_t requestKind, HWND progressBar) {
+                         const char* text, api::RequestKind requestKind, HWND progressBar) {
     Recorded& r = record("TELVORA_Send", {ownNumber, pin, destination, text});
-    r.call.requestKind = requestKind;
+    r.call.requestKind = static_cast<int32_t>(requestKind);
     r.call.progressBar = reinterpret_cast<intptr_t>(progressBar);
     nextStatus = 0;
     appendToLog(r);

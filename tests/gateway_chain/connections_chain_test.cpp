@@ -108,7 +108,7 @@ class Sender {
         library_->setProxy(proxy.c_str(), user.c_str(), password.c_str());
         ULONGLONG started = GetTickCount64();
         library_->send(s.accountUser.c_str(), s.accountPin.c_str(), destination.c_str(),
-                       ansi(text).c_str(), telvora::SendMessage, nullptr);
+                       ansi(text).c_str(), api::RequestKind::Send, nullptr);
         int32_t status = 1;
         telvora_test::waitFor(
             [&] {
@@ -125,7 +125,7 @@ class Sender {
     std::vector<std::string> history() {
         const Services& s = Services::get();
         library_->setProxy("", "", "");
-        library_->send(s.accountUser.c_str(), "", "", "", telvora::FetchHistory, nullptr);
+        library_->send(s.accountUser.c_str(), "", "", "", api::RequestKind::FetchHistory, nullptr);
         EXPECT_EQ(library_->waitForEnd(), 0);
         return telvora_test::lines(library_->history());
     }

@@ -50,7 +50,7 @@ class Sender {
         library_->setProxy(proxy.c_str(), user.c_str(), password.c_str());
         started_ = GetTickCount64();
         library_->send(s.accountUser.c_str(), pin.c_str(), destination, ansi(text).c_str(),
-                       telvora::SendMessage, nullptr);
+                       api::RequestKind::Send, nullptr);
     }
     // True once the send has ended (0 or -1).
     bool poll() {

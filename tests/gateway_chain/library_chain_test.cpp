@@ -103,7 +103,7 @@ TEST_F(LibraryChain, SendsThroughTheProxyToTheGatewayOrFails) {
             library.setProxy(server.c_str(), user.c_str(), password.c_str());
             ULONGLONG started = GetTickCount64();
             library.send(s.accountUser.c_str(), pin.c_str(), destination, ansi(c.text).c_str(),
-                         telvora::SendMessage, nullptr);
+                         api::RequestKind::Send, nullptr);
             std::vector<int32_t> seen;
             telvora_test::waitFor(
                 [&] {
@@ -131,7 +131,8 @@ TEST_F(LibraryChain, SendsThroughTheProxyToTheGatewayOrFails) {
                 EXPECT_EQ(arrived[0].to, "+40700000002");
                 EXPECT_EQ(arrived[0].text, c.text) << utf8(arrived[0].text);
                 // The sender's history has it, with the gateway's answer.
-                library.send(s.accountUser.c_str(), "", "", "", telvora::FetchHistory, nullptr);
+                library.send(s.accountUser.c_str(), "", "", "", api::RequestKind::FetchHistory,
+                             nullptr);
                 ASSERT_EQ(library.waitForEnd(), 0);
                 auto lines = telvora_test::lines(library.history());
                 ASSERT_EQ(lines.size(), 1u);
@@ -145,7 +146,8 @@ TEST_F(LibraryChain, SendsThroughTheProxyToTheGatewayOrFails) {
                 EXPECT_TRUE(arrived.empty()) << utf8(arrived[0].text);
                 EXPECT_NE(telvora_test::aboutOf(library).find(L"(the SMS may have gone)"),
                           std::wstring::npos);
-                library.send(s.accountUser.c_str(), "", "", "", telvora::FetchHistory, nullptr);
+                library.send(s.accountUser.c_str(), "", "", "", api::RequestKind::FetchHistory,
+                             nullptr);
                 ASSERT_EQ(library.waitForEnd(), 0);
                 auto lines = telvora_test::lines(library.history());
                 ASSERT_EQ(lines.size(), 1u);
@@ -238,7 +240,8 @@ TEST_F(LibraryChain, APartRefusedEndsTheSendAndTheHistorySaysHowManyWent) {
     EXPECT_NE(about.find(L"403"), std::wstring::npos) << utf8(about);
     EXPECT_NE(about.find(L"1 of 3 parts went"), std::wstring::npos) << utf8(about);
 
-    ASSERT_EQ(library.transact("+40 700 000 001", "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(library.transact("+40 700 000 001", "1234", "", "", api::RequestKind::FetchHistory),
+              0);
     auto lines = telvora_test::lines(library.history());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("  [0: Accepted for delivery]  [1 of 3 SMS went]"), std::string::npos)

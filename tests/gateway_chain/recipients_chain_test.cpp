@@ -93,7 +93,8 @@ TEST_F(RecipientsChain, EachNumberGetsTheWholeTextOnceOrNoneGetsIt) {
             EXPECT_NE(about.find(c.about), std::wstring::npos) << utf8(about);
             continue;
         }
-        ASSERT_EQ(library.transact(s.accountUser.c_str(), "", "", "", telvora::FetchHistory), 0);
+        ASSERT_EQ(
+            library.transact(s.accountUser.c_str(), "", "", "", api::RequestKind::FetchHistory), 0);
         auto lines = telvora_test::lines(library.history());
         ASSERT_EQ(lines.size(), c.recipients.size());
         for (const std::string& number : c.recipients) {
@@ -206,7 +207,8 @@ TEST_F(RecipientsChain, ANumberRefusedGetsNothingMoreAndTheOthersGetItOnce) {
         std::wstring about = telvora_test::aboutOf(library);
         EXPECT_NE(about.find(c.about), std::wstring::npos) << utf8(about);
 
-        ASSERT_EQ(library.transact("+40 700 000 001", "1234", "", "", telvora::FetchHistory), 0);
+        ASSERT_EQ(
+            library.transact("+40 700 000 001", "1234", "", "", api::RequestKind::FetchHistory), 0);
         auto lines = telvora_test::lines(library.history());
         std::vector<std::string> expected = {
             ", to +40700000004, " + ansiText + "  [0: Accepted for delivery]  [3 SMS]",

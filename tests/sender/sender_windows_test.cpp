@@ -263,10 +263,11 @@ TEST_F(SenderTest, ProxySettingsIsModalAndKeepsWhatWasTyped) {
         << "the settings go only with a transaction";
 }
 
-TEST_F(SenderTest, AllSixEntryPointsAreBoundAndAboutCallsTheLibraryOnce) {
-    const client::EntryPoints& library = client::libraryCalls().bound();
-    EXPECT_TRUE(library.getHistory && library.getHistoryLength && library.getSendStat &&
-                library.send && library.setProxy && library.about);
+TEST_F(SenderTest, EveryEntryPointIsBoundAndAboutCallsTheLibraryOnce) {
+    client::forEachEntryPoint(client::libraryCalls().bound(),
+                              [](auto slot, const char* name, api::NeededFor) {
+                                  EXPECT_TRUE(slot) << name << " is not bound";
+                              });
     std::wstring status = Form1->lblStatus->text();
     uitest::click(Form1->Button2->handle());
     EXPECT_EQ(uitest::callNames(), std::vector<std::string>{"TELVORA_About"});

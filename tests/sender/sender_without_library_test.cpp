@@ -47,9 +47,10 @@ TEST_F(SenderWithoutLibrary, SaysOnceThatTheLibraryCannotBeLoadedThenOpensNormal
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, L"Error");
     EXPECT_EQ(boxes[0].text, L"Can't load TELVORA library");
-    const client::EntryPoints& library = client::libraryCalls().bound();
-    EXPECT_FALSE(library.send || library.getSendStat || library.setProxy || library.getHistory ||
-                 library.getHistoryLength || library.about);
+    client::forEachEntryPoint(client::libraryCalls().bound(),
+                              [](auto slot, const char* name, api::NeededFor) {
+                                  EXPECT_FALSE(slot) << name << " is bound";
+                              });
     EXPECT_EQ(Form1->edUSER->text(), L"+40 721123456");
     EXPECT_EQ(Form1->lblStatus->text(), L"lblStatus");
     EXPECT_TRUE(IsWindowVisible(Form1->handle()));

@@ -21,7 +21,7 @@ struct Refused {
     const char* text = "hi";
     const char* proxyUser = ""; // with a proxy server of 127.0.0.1:9 when not empty
     const char* proxyPassword = "";
-    int32_t kind = telvora::SendMessage;
+    api::RequestKind kind = api::RequestKind::Send;
     std::wstring about;        // a text the about display shows
     const char* ini = nullptr; // TELVORA.ini beside the library; none: the embedded gateway
 };
@@ -99,11 +99,11 @@ const Refused refused[] = {
     {.name = "blank_pin", .pin = "  ", .about = L"the PIN is blank"},
     {.name = "fetch_with_an_own_number_not_a_number",
      .own = "me",
-     .kind = telvora::FetchHistory,
+     .kind = api::RequestKind::FetchHistory,
      .about = L"the own number is not a phone number"},
     {.name = "fetch_from_the_http_gateway_with_an_own_number_not_a_number",
      .own = "me",
-     .kind = telvora::FetchHistory,
+     .kind = api::RequestKind::FetchHistory,
      .about = L"the own number is not a phone number",
      .ini = httpGateway},
 };
@@ -119,7 +119,8 @@ TEST(TelvoraCallerTextsUtf8, GoesAndIsKeptAsGiven) {
     ASSERT_TRUE(library.ok());
     const std::string text = "\xC8\x98tiu c\xC4\x83 a\xC8\x9Bi venit \xF0\x9F\x98\x80";
     ASSERT_EQ(library.transact("+40 700 000 001", "1234", "+40 700 000 002", text.c_str()), 0);
-    ASSERT_EQ(library.transact("+40 700 000 001", "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(library.transact("+40 700 000 001", "1234", "", "", api::RequestKind::FetchHistory),
+              0);
     std::vector<std::string> history = lines(library.history());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(history[0].ends_with(", to +40700000002, " + text + "  [1 SMS]")) << history[0];
@@ -135,7 +136,8 @@ TEST(TelvoraEmbeddedFailures, AHistoryThatCannotBeReadSaysSo) {
     HANDLE held = CreateFileW((copy.home.path() / L"history-+40700000001.txt").c_str(),
                               GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(library.transact("+40 700 000 001", "1234", "", "", telvora::FetchHistory), -1);
+    EXPECT_EQ(library.transact("+40 700 000 001", "1234", "", "", api::RequestKind::FetchHistory),
+              -1);
     CloseHandle(held);
     std::wstring about = aboutOf(library);
     EXPECT_NE(about.find(L"Last transaction failed: the history cannot be read"),

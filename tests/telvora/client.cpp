@@ -53,7 +53,7 @@ int exitAt(int32_t status) {
     if (!library.ok())
         return 2;
     library.setProxy("", "", "");
-    library.send("+49 30 5550001", "1234", "+49 30 5550002", "cut short", telvora::SendMessage,
+    library.send("+49 30 5550001", "1234", "+49 30 5550002", "cut short", api::RequestKind::Send,
                  nullptr);
     if (!telvora_test::waitFor([&] { return library.getSendStat() == status; }))
         return 8;

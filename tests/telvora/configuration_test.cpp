@@ -132,7 +132,7 @@ TEST(TelvoraProxy, AProxyThatIsNotHostAndPortFailsAndTheAboutDisplaySaysWhy) {
     for (const Wrong& w : wrongs) {
         SCOPED_TRACE(w.server);
         library.setProxy(w.server, "", "");
-        library.send("+40 700 000 001", "1234", "+40 700 000 002", "hi", telvora::SendMessage,
+        library.send("+40 700 000 001", "1234", "+40 700 000 002", "hi", api::RequestKind::Send,
                      nullptr);
         EXPECT_EQ(library.waitForEnd(), -1);
         std::wstring about = aboutOf(library);

@@ -84,7 +84,7 @@ class TelvoraFullVolume : public ::testing::Test {
     }
 
     std::vector<std::string> fetch(const char* number) {
-        EXPECT_EQ(library.transact(number, "1234", "", "", telvora::FetchHistory), 0);
+        EXPECT_EQ(library.transact(number, "1234", "", "", api::RequestKind::FetchHistory), 0);
         return lines(library.history());
     }
 
@@ -197,7 +197,7 @@ TEST_F(TelvoraFullVolume, AGatewaysSendGoesWhenTheVolumeIsFullAtItsStart) {
     EXPECT_NE(aboutOf(sender).find(L"The history is behind: 1 sent message"), std::wstring::npos);
 
     std::filesystem::remove(filler());
-    ASSERT_EQ(sender.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(sender.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
     auto history = lines(sender.history());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(history[0].ends_with(", to +40700900002, while full  [0: Accepted for delivery]  "
@@ -218,7 +218,7 @@ TEST_F(TelvoraFullVolume, AGatewaysSendThatFillsTheVolumeMidwayIsRecordedOnceThe
         text += "\xE9"; // é in the ANSI code page, one GSM character, two bytes of UTF-8
     http.gateway.answerAt = GetTickCount64() + 60000;
     sender.setProxy("", "", "");
-    sender.send(own, "1234", destination, text.c_str(), telvora::SendMessage, nullptr);
+    sender.send(own, "1234", destination, text.c_str(), api::RequestKind::Send, nullptr);
     ASSERT_TRUE(waitFor([&] { return http.gateway.asked(); }));
     ASSERT_TRUE(fill());
     http.gateway.answerAt = 0;
@@ -226,13 +226,13 @@ TEST_F(TelvoraFullVolume, AGatewaysSendThatFillsTheVolumeMidwayIsRecordedOnceThe
     EXPECT_EQ(http.gateway.accepted(), 8) << "8 SMS";
     EXPECT_NE(aboutOf(sender).find(L"The history is behind: 1 sent message"), std::wstring::npos);
 
-    ASSERT_EQ(sender.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(sender.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
     auto history = lines(sender.history());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(history[0].ends_with("  [sending, outcome not recorded yet]")) << history[0];
 
     std::filesystem::remove(filler());
-    ASSERT_EQ(sender.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(sender.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
     history = lines(sender.history());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(history[0].ends_with(", to +40700900002, " + text +

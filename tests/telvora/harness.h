@@ -55,8 +55,10 @@ class LoadedLibrary : public client::EntryPoints {
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
     bool ok() const {
-        return module_ && getHistory && getHistoryLength && getSendStat && send && setProxy &&
-               about;
+        bool all = module_ != nullptr;
+        client::forEachEntryPoint(
+            *this, [&](auto slot, const char*, api::NeededFor) { all = all && slot; });
+        return all;
     }
     void unload() {
         if (module_)
@@ -73,7 +75,7 @@ class LoadedLibrary : public client::EntryPoints {
 
     // Sends (or fetches) and waits for the end, with no proxy.
     int32_t transact(const char* own, const char* pin, const char* destination, const char* text,
-                     int32_t kind = telvora::SendMessage, HWND bar = nullptr) {
+                     api::RequestKind kind = api::RequestKind::Send, HWND bar = nullptr) {
         setProxy("", "", "");
         send(own, pin, destination, text, kind, bar);
         return waitForEnd();

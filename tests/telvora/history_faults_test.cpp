@@ -77,7 +77,7 @@ class TelvoraHistoryFaults : public ::testing::Test {
         EXPECT_TRUE(waitFor([] { return !loaded(); }));
     }
     std::vector<std::string> fetch(const char* number = own) {
-        EXPECT_EQ(library.transact(number, "1234", "", "", telvora::FetchHistory), 0);
+        EXPECT_EQ(library.transact(number, "1234", "", "", api::RequestKind::FetchHistory), 0);
         return lines(library.history());
     }
     std::filesystem::path fileOf(const char* number) const {
@@ -133,8 +133,8 @@ TEST_F(TelvoraHistoryFaults, AWriterKeepingTheTurnPastTheBoundFailsTheSendWithNo
     ASSERT_TRUE(holder.holding());
 
     library.setProxy("", "", "");
-    library.send(own, "1234", destination, "never delivered", telvora::SendMessage, nullptr);
-    ASSERT_TRUE(waitFor([&] { return library.getSendStat() == telvora::Working; }));
+    library.send(own, "1234", destination, "never delivered", api::RequestKind::Send, nullptr);
+    ASSERT_TRUE(waitFor([&] { return library.getSendStat() == api::Status::Working; }));
     ULONGLONG working = GetTickCount64();
     int32_t status = library.waitForEnd();
     ULONGLONG waited = GetTickCount64() - working;
@@ -166,7 +166,7 @@ TEST_F(TelvoraHistoryFaults, AHistoryBeyondTheCapIsFetchedAsItsNewestWholeLines)
         }
     }
     std::string text;
-    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(library.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
     text = library.history();
     EXPECT_LE(text.size(), cap);
     auto history = lines(text);
@@ -229,7 +229,7 @@ TEST(TelvoraAcceptedNotRecorded, ShowsInTheHistoryAfterTheNextTransactionAndAbou
             << about;
 
         std::filesystem::remove(http.history);
-        ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+        ASSERT_EQ(library.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
         auto history = lines(library.history());
         ASSERT_EQ(history.size(), 1u);
         EXPECT_TRUE(history[0].ends_with(
@@ -294,8 +294,8 @@ TEST(TelvoraAcceptedNotRecorded,
     library.setProxy("", "", "");
     ULONGLONG started = GetTickCount64();
     http.gateway.answerAt = started + 28500;
-    library.send(own, "1234", "+40 700 900002", "accepted at the last moment", telvora::SendMessage,
-                 nullptr);
+    library.send(own, "1234", "+40 700 900002", "accepted at the last moment",
+                 api::RequestKind::Send, nullptr);
     ASSERT_TRUE(
         waitFor([&] { return library.getSendStat() == 0 || library.getSendStat() == -1; }, 45000));
     ULONGLONG took = GetTickCount64() - started;
@@ -310,7 +310,7 @@ TEST(TelvoraAcceptedNotRecorded,
         << std::string(about.begin(), about.end());
 
     EXPECT_EQ(holder.release(), 0u);
-    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(library.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
     auto history = lines(library.history());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(history[0].ends_with(
@@ -341,7 +341,7 @@ TEST(TelvoraHistoryOverHttp, AGatewaysLatin1AnswerLeavesTheUsersTextAsTyped) {
     LoadedLibrary library(http.dll.c_str());
     ASSERT_TRUE(library.ok());
     ASSERT_EQ(library.transact(own, "1234", "+40 700 900002", text.c_str()), 0);
-    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(library.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
     auto history = lines(library.history());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(history[0].ends_with(", to +40700900002, " + text +
@@ -366,7 +366,7 @@ TEST(TelvoraHistoryOverHttp, TheLinesMarkedAsBeingSentGiveWayToTheOutcome) {
         library.transact(own, "1234", "+40 700 900002; +40 700 900003; +40 700 900004", "to three"),
         -1);
     EXPECT_EQ(http.gateway.accepted(), 2);
-    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(library.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
     auto history = lines(library.history());
     ASSERT_EQ(history.size(), 2u);
     EXPECT_TRUE(history[0].ends_with(", to +40700900004, to three  [0: Accepted for delivery]  "
@@ -403,7 +403,7 @@ TEST(TelvoraHistoryOverHttp, ALineThatCannotBeWithdrawnAtOnceGoesAtTheNextTransa
     LoadedLibrary library(http.dll.c_str());
     ASSERT_TRUE(library.ok());
     library.setProxy("", "", "");
-    library.send(own, "1234", "+40 700 900003", "refused", telvora::SendMessage, nullptr);
+    library.send(own, "1234", "+40 700 900003", "refused", api::RequestKind::Send, nullptr);
     ASSERT_TRUE(waitFor([&] { return http.gateway.asked(); }));
     TurnHolder holder(http.history);
     ASSERT_TRUE(holder.holding());
@@ -411,7 +411,7 @@ TEST(TelvoraHistoryOverHttp, ALineThatCannotBeWithdrawnAtOnceGoesAtTheNextTransa
     ASSERT_EQ(library.waitForEnd(), -1);
     EXPECT_EQ(aboutOf(library).find(L"behind"), std::wstring::npos);
 
-    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(library.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
     auto history = lines(library.history());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(history[0].ends_with(", to +40700900003, refused  [sending, outcome not recorded "
@@ -419,7 +419,7 @@ TEST(TelvoraHistoryOverHttp, ALineThatCannotBeWithdrawnAtOnceGoesAtTheNextTransa
         << history[0];
 
     EXPECT_EQ(holder.release(), 0u);
-    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(library.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
     EXPECT_EQ(library.history(), "");
 }
 
@@ -433,7 +433,7 @@ TEST(TelvoraHistoryOverHttp, ASendCutOffByItsDeadlineWaitsItsTurnToRecordItsOutc
     LoadedLibrary library(http.dll.c_str());
     ASSERT_TRUE(library.ok());
     library.setProxy("", "", "");
-    library.send(own, "1234", "+40 700 900004", "no answer", telvora::SendMessage, nullptr);
+    library.send(own, "1234", "+40 700 900004", "no answer", api::RequestKind::Send, nullptr);
     ASSERT_TRUE(waitFor([&] { return http.gateway.asked(); }));
     TurnHolder holder(http.history);
     ASSERT_TRUE(holder.holding());

@@ -32,7 +32,7 @@ class TelvoraHistory : public ::testing::Test {
         EXPECT_TRUE(waitFor([] { return !loaded(); }));
     }
     std::string fetch(LoadedLibrary& from, const char* number = own) {
-        EXPECT_EQ(from.transact(number, "1234", "", "", telvora::FetchHistory), 0);
+        EXPECT_EQ(from.transact(number, "1234", "", "", api::RequestKind::FetchHistory), 0);
         return from.history();
     }
 
@@ -176,7 +176,7 @@ TEST_F(TelvoraHistory, HistoryWrittenNeverExceedsTheLengthLastReported) {
 
     // Another fetch ends with a longer history before the caller fills its buffer.
     ASSERT_EQ(library.transact(own, "1234", "0151 7654321", "a much longer message"), 0);
-    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(library.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
     std::string buffer(static_cast<size_t>(length) + 2, '\x7f');
     library.getHistory(buffer.data());
     EXPECT_EQ(buffer.substr(0, length), first);
@@ -235,10 +235,10 @@ TEST_F(TelvoraHistory, NoPinOrProxyPasswordReachesTheStore) {
     const char* proxyUser = "proxy-user-7731";
     const char* proxyPassword = "proxy-pass-5519";
     library.setProxy("proxy.example:8080", proxyUser, proxyPassword);
-    library.send(own, pin, "0151 7654321", "hello", telvora::SendMessage, nullptr);
+    library.send(own, pin, "0151 7654321", "hello", api::RequestKind::Send, nullptr);
     ASSERT_EQ(library.waitForEnd(), 0);
     library.setProxy("proxy.example:8080", proxyUser, proxyPassword);
-    library.send(own, pin, "", "", telvora::FetchHistory, nullptr);
+    library.send(own, pin, "", "", api::RequestKind::FetchHistory, nullptr);
     ASSERT_EQ(library.waitForEnd(), 0);
     std::string history = library.history();
     ASSERT_NE(history.find("hello"), std::string::npos);

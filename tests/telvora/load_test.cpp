@@ -22,7 +22,8 @@ TEST(TelvoraLoad, BringsOnlyWhatATransactionNeedsWhenItNeedsIt) {
     // In the user's own folder, as the programs keep it: the lookup needs shell32.
     SetEnvironmentVariableW(L"TELVORA_HOME", nullptr);
     ASSERT_EQ(library.transact("+49 170 1234567", "1234", "+49 151 7654321", "hello"), 0);
-    ASSERT_EQ(library.transact("+49 170 1234567", "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(library.transact("+49 170 1234567", "1234", "", "", api::RequestKind::FetchHistory),
+              0);
     EXPECT_NE(library.history().find("hello"), std::string::npos);
 }
 } // namespace

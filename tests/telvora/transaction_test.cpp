@@ -26,7 +26,7 @@ class TelvoraTransaction : public ::testing::Test {
     }
 
     // Every status seen, each change once, from TELVORA_Send to the end of the transaction.
-    std::vector<int32_t> statusesOf(int32_t kind) {
+    std::vector<int32_t> statusesOf(api::RequestKind kind) {
         library.setProxy("", "", "");
         library.send(own, "1234", destination, "hello", kind, nullptr);
         std::vector<int32_t> seen{library.getSendStat()};
@@ -65,18 +65,18 @@ TEST_F(TelvoraTransaction, StatusIsZeroBeforeAnyTransaction) {
 
 TEST_F(TelvoraTransaction, SendGoesThroughEachStageInOrder) {
     // The first status is read right after TELVORA_Send returned: the transaction runs on.
-    EXPECT_EQ(statusesOf(telvora::SendMessage), (std::vector<int32_t>{1, 2, 3, 0}));
+    EXPECT_EQ(statusesOf(api::RequestKind::Send), (std::vector<int32_t>{1, 2, 3, 0}));
 }
 
 TEST_F(TelvoraTransaction, FetchGoesThroughEachStageInOrder) {
-    EXPECT_EQ(statusesOf(telvora::FetchHistory), (std::vector<int32_t>{1, 2, 3, 0}));
+    EXPECT_EQ(statusesOf(api::RequestKind::FetchHistory), (std::vector<int32_t>{1, 2, 3, 0}));
 }
 
 TEST_F(TelvoraTransaction, ProgressBarClimbsToHundredOnSuccess) {
     ProgressBarWindow bar;
     SendMessageW(bar.hwnd, PBM_SETPOS, 40, 0);
     library.setProxy("", "", "");
-    library.send(own, "1234", destination, "hello", telvora::SendMessage, bar.hwnd);
+    library.send(own, "1234", destination, "hello", api::RequestKind::Send, bar.hwnd);
     std::vector<int> positions;
     waitFor([&] {
         positions.push_back(bar.position());
@@ -97,8 +97,8 @@ TEST_F(TelvoraTransaction, HandleThatIsNoLongerAWindowIsLeftAlone) {
     HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
     DestroyWindow(gone);
-    EXPECT_EQ(library.transact(own, "1234", destination, "hello", telvora::SendMessage, gone), 0);
-    EXPECT_EQ(library.transact(own, "1234", destination, "hello", telvora::SendMessage,
+    EXPECT_EQ(library.transact(own, "1234", destination, "hello", api::RequestKind::Send, gone), 0);
+    EXPECT_EQ(library.transact(own, "1234", destination, "hello", api::RequestKind::Send,
                                reinterpret_cast<HWND>(static_cast<INT_PTR>(0x12345))),
               0);
 }
@@ -107,12 +107,12 @@ TEST_F(TelvoraTransaction, SecondSendWhileOneRunsIsRefusedAndTheFirstRunsOn) {
     ProgressBarWindow firstBar, secondBar;
     SendMessageW(secondBar.hwnd, PBM_SETPOS, 33, 0);
     library.setProxy("", "", "");
-    library.send(own, "1234", destination, "first", telvora::SendMessage, firstBar.hwnd);
+    library.send(own, "1234", destination, "first", api::RequestKind::Send, firstBar.hwnd);
     ASSERT_TRUE(waitFor([&] { return library.getSendStat() == 2; }));
 
     // A request that would fail at once if it were taken: a malformed proxy and a bad number.
     library.setProxy("no port", "", "");
-    library.send("not a number", "", destination, "second", telvora::SendMessage, secondBar.hwnd);
+    library.send("not a number", "", destination, "second", api::RequestKind::Send, secondBar.hwnd);
     EXPECT_EQ(library.getSendStat(), 2) << "the caller sees the running transaction";
     library.setProxy("", "", "");
 
@@ -122,7 +122,7 @@ TEST_F(TelvoraTransaction, SecondSendWhileOneRunsIsRefusedAndTheFirstRunsOn) {
     EXPECT_EQ(secondBar.position(), 33) << "the refused request's bar was moved";
 
     // Only the first message was delivered; the library takes the next transaction again.
-    ASSERT_EQ(library.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+    ASSERT_EQ(library.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
     auto history = lines(library.history());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_NE(history[0].find("first"), std::string::npos);
@@ -133,7 +133,7 @@ struct BadInput {
     const char* own;
     const char* pin;
     const char* destination;
-    int32_t kind;
+    int32_t kind; // as it crosses to the library: any value, not only the two kinds
     const char* proxy;
 };
 
@@ -168,7 +168,8 @@ class TelvoraBadInput : public TelvoraTransaction,
 TEST_P(TelvoraBadInput, FailsTheTransactionAndDeliversNothing) {
     const BadInput& c = GetParam();
     library.setProxy(c.proxy, "", "");
-    library.send(c.own, c.pin, c.destination, "never delivered", c.kind, nullptr);
+    library.send(c.own, c.pin, c.destination, "never delivered",
+                 static_cast<api::RequestKind>(c.kind), nullptr);
     EXPECT_EQ(library.waitForEnd(), -1);
     EXPECT_TRUE(home.files().empty()) << "something was delivered";
 }
@@ -192,7 +193,7 @@ class TelvoraGoodProxy : public TelvoraTransaction,
 
 TEST_P(TelvoraGoodProxy, IsAccepted) {
     library.setProxy(GetParam().server, GetParam().user, GetParam().password);
-    library.send(own, "1234", destination, "through a proxy", 0, nullptr);
+    library.send(own, "1234", destination, "through a proxy", api::RequestKind::Send, nullptr);
     EXPECT_EQ(library.waitForEnd(), 0);
 }
 
@@ -209,13 +210,13 @@ TEST_F(TelvoraTransaction, ProxyTextsAreCopiedNotKept) {
     char server[] = "proxy:8080";
     library.setProxy(server, "", "");
     server[5] = '?';
-    library.send(own, "1234", destination, "hello", 0, nullptr);
+    library.send(own, "1234", destination, "hello", api::RequestKind::Send, nullptr);
     EXPECT_EQ(library.waitForEnd(), 0);
 }
 
 TEST_F(TelvoraTransaction, UnloadingDuringATransactionWaitsForItsEnd) {
     library.setProxy("", "", "");
-    library.send(own, "1234", destination, "sent while unloading", 0, nullptr);
+    library.send(own, "1234", destination, "sent while unloading", api::RequestKind::Send, nullptr);
     library.unload();
     EXPECT_TRUE(loaded()) << "unloaded under the running worker";
     // The worker finishes the send (it lands in the store), then lets the library go.
@@ -231,7 +232,7 @@ TEST_F(TelvoraTransaction, RepeatedLoadsAndTransactionsLeakNoHandles) {
         LoadedLibrary again;
         ASSERT_TRUE(again.ok());
         EXPECT_EQ(again.transact(own, "1234", destination, "hello"), 0);
-        EXPECT_EQ(again.transact(own, "1234", "", "", telvora::FetchHistory), 0);
+        EXPECT_EQ(again.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
         again.history();
     };
     library.unload();

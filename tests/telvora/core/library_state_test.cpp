@@ -17,17 +17,18 @@ using telvora::LibraryState;
 
 TEST(LibraryState, TakesOneTransactionAtATime) {
     LibraryState library(L"");
-    EXPECT_EQ(library.status(), telvora::Finished);
+    EXPECT_EQ(library.status(), api::Status::Finished);
     ASSERT_TRUE(library.begin());
-    EXPECT_EQ(library.status(), telvora::Connecting);
-    for (telvora::Status stage : {telvora::Connecting, telvora::LoggingIn, telvora::Working}) {
+    EXPECT_EQ(library.status(), api::Status::Connecting);
+    for (api::Status stage :
+         {api::Status::Connecting, api::Status::LoggingIn, api::Status::Working}) {
         library.advance(stage);
         EXPECT_TRUE(library.running());
         EXPECT_FALSE(library.begin()) << "a second one began while " << stage;
         EXPECT_EQ(library.status(), stage) << "the refused one changed the status";
     }
-    library.finish(telvora::Failed);
-    EXPECT_EQ(library.status(), telvora::Failed);
+    library.finish(api::Status::Failed);
+    EXPECT_EQ(library.status(), api::Status::Failed);
     EXPECT_TRUE(library.begin());
 }
 
@@ -35,7 +36,7 @@ TEST(LibraryState, ABeginForgetsWhyTheLastTransactionFailed) {
     LibraryState library(L"");
     ASSERT_TRUE(library.begin());
     library.explainFailure(L"the gateway answered 403");
-    library.finish(telvora::Failed);
+    library.finish(api::Status::Failed);
     EXPECT_EQ(library.lastFailure(), L"the gateway answered 403");
     ASSERT_TRUE(library.begin());
     EXPECT_EQ(library.lastFailure(), L"");
@@ -48,10 +49,10 @@ TEST(LibraryState, HandsOutTheHistoryWhoseLengthItToldLast) {
     library.copyHistory(buffer.data());
     EXPECT_EQ(buffer[0], '\0') << "no history: just the NUL";
 
-    library.finish(telvora::Finished, std::make_shared<const std::string>("short"));
+    library.finish(api::Status::Finished, std::make_shared<const std::string>("short"));
     ASSERT_EQ(library.historyLength(), 5);
     // Another fetch ends before the caller fills its buffer of length + 2.
-    library.finish(telvora::Finished, std::make_shared<const std::string>("a longer history"));
+    library.finish(api::Status::Finished, std::make_shared<const std::string>("a longer history"));
     buffer.assign(5 + 2, '\x7f');
     library.copyHistory(buffer.data());
     EXPECT_EQ(buffer, std::string("short\0\x7f", 7));
@@ -131,7 +132,7 @@ TEST(LibraryState, AProxyCopyThatFailsEndsTheTransactionAndLeavesTheLockFree) {
     ASSERT_TRUE(returnsWithin(5000, [&, request = request.release()] {
         telvora::carryOut(*library, std::unique_ptr<telvora::Request>(request));
     })) << "the worker hangs";
-    EXPECT_EQ(library->status(), telvora::Failed);
+    EXPECT_EQ(library->status(), api::Status::Failed);
     EXPECT_GT(memory.refused, 0) << "the copy did not fail";
 
     memory.refuse = false;

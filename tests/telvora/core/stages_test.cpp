@@ -48,7 +48,7 @@ class RecordingBar {
 
 struct Stage {
     const char* name;
-    telvora::Status status;
+    api::Status status;
     int from, to; // the stage's share of the bar
 };
 
@@ -58,11 +58,11 @@ TEST_P(StageShare, IsReportedAndMovesTheBarThroughItsShare) {
     const Stage& c = GetParam();
     RecordingBar window;
     telvora::ProgressBar bar(window.hwnd);
-    std::vector<telvora::Status> reported;
+    std::vector<api::Status> reported;
     telvora::Stages stages(
-        bar, [&](telvora::Status s) { reported.push_back(s); }, nullptr, 1234);
+        bar, [&](api::Status s) { reported.push_back(s); }, nullptr, 1234);
     telvora::StageProgress progress = stages.enter(c.status);
-    EXPECT_EQ(reported, std::vector<telvora::Status>{c.status});
+    EXPECT_EQ(reported, std::vector<api::Status>{c.status});
     progress.at(50);
     progress.at(100);
     EXPECT_EQ(window.positions(), (std::vector<int>{c.from, (c.from + c.to) / 2, c.to}));
@@ -75,9 +75,9 @@ TEST_P(StageShare, IsReportedAndMovesTheBarThroughItsShare) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageShare,
-                         ::testing::Values(Stage{"connecting", telvora::Connecting, 0, 20},
-                                           Stage{"logging_in", telvora::LoggingIn, 20, 45},
-                                           Stage{"working", telvora::Working, 45, 95}),
+                         ::testing::Values(Stage{"connecting", api::Status::Connecting, 0, 20},
+                                           Stage{"logging_in", api::Status::LoggingIn, 20, 45},
+                                           Stage{"working", api::Status::Working, 45, 95}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgressBar, PostsOnlyChangesAndOnlyToAWindow) {
@@ -99,11 +99,11 @@ TEST(Stages, SayWhyTheTransactionFails) {
     telvora::ProgressBar bar(window.hwnd);
     std::wstring why;
     telvora::Stages stages(
-        bar, [](telvora::Status) {}, [&](const std::wstring& w) { why = w; }, 0);
+        bar, [](api::Status) {}, [&](const std::wstring& w) { why = w; }, 0);
     stages.explain(L"the gateway answered 403");
     EXPECT_EQ(why, L"the gateway answered 403");
     telvora::Stages silent(
-        bar, [](telvora::Status) {}, nullptr, 0);
+        bar, [](api::Status) {}, nullptr, 0);
     silent.explain(L"nobody listens"); // and nothing breaks
 }
 
