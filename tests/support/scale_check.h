@@ -18,7 +18,7 @@
 
 namespace scaletest {
 
-// What the test run is meant to see: tests/support/at-dpi.sh sets it; 96 otherwise.
+// What the test run is meant to see: tests/support/on-display.sh sets it; 96 otherwise.
 inline int dpiUnderTest() {
     const char* dpi = std::getenv("SMSDESK_TEST_DPI");
     return dpi && *dpi ? std::atoi(dpi) : 96;

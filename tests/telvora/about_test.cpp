@@ -194,7 +194,7 @@ TEST_F(TelvoraAboutOnTwoMonitors, OpensOnTheMonitorOfItsOwnerOrOfTheMouse) {
     }
 }
 
-// The window at the display scale of the run (96 by default; tests/support/at-dpi.sh runs
+// The window at the display scale of the run (96 by default; tests/support/on-display.sh runs
 // this at 120, 144 and 192), and moved to monitors of other DPIs.
 class TelvoraAboutScale : public TelvoraAbout {};
 
