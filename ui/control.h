@@ -35,7 +35,6 @@ class TComponent {
 class TControl : public TComponent {
   public:
     HWND handle() const { return hwnd_; }
-    TForm& parent() const { return parent_; }
 
     std::wstring text() const;
     void setText(std::wstring_view text);

@@ -19,7 +19,6 @@ class TLabel : public TControl {
 
     // Sets the text; an auto-sizing label then fits its box to it.
     void setCaption(std::wstring_view caption);
-    bool red() const { return red_; }
 
   protected:
     HBRUSH onColor(HDC dc) override;

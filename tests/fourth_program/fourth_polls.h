@@ -1,4 +1,5 @@
-// The fourth program's status texts and poll intervals: 250 ms polls.
+// The fourth program's status texts and poll intervals: 250 ms for a send, 300 for a history
+// (apart, so that a poll made at the other's interval shows).
 #pragma once
 
 #include "client/transaction_poller.h"
@@ -14,7 +15,7 @@ inline const client::PollTable kFourthPolls{
     .historyShown = L"History shown.",
     .failed = L"Failed.",
     .sendPollInterval = 250,
-    .historyPollInterval = 250,
+    .historyPollInterval = 300,
     .commandsBackBeforeFetch = false,
     .fieldNames = {.ownNumber = L"Number",
                    .pin = L"PIN",

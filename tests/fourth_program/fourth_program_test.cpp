@@ -134,7 +134,7 @@ TEST_F(FourthProgram, GetHistoryShowsTheFetchedHistoryInTheText) {
         uitest::click(form->getHistory->handle());
         EXPECT_TRUE(commandsOff());
         EXPECT_TRUE(form->historyPoll->enabled());
-        EXPECT_EQ(form->historyPoll->interval(), 250u);
+        EXPECT_EQ(form->historyPoll->interval(), 300u);
         ASSERT_GE(Fake_CallCount(), 2);
         EXPECT_EQ(calls()[1].name, "TELVORA_Send");
         EXPECT_EQ(calls()[1].requestKind, 1);
