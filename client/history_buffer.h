@@ -1,6 +1,6 @@
 // Where the library writes a fetched history: how the reported length is read, how much room
-// is made for it and how long that room is kept. The two programs differ here, and only here,
-// in fetching a history.
+// is made for it and how long that room is kept. Two ways are built; each program picks the
+// one it needs in its own folder.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +27,9 @@ class HistoryBuffer {
     virtual void shown() {}
 };
 
-// smsdesk: the length is an unsigned 32-bit number and 0 means nothing to fetch; the buffer
-// is length + 2 bytes, not cleared, made for one fetch and freed once the text is shown.
+// A buffer for each fetch: the length is an unsigned 32-bit number and 0 means nothing to
+// fetch; the buffer is length + 2 bytes, not cleared, made for one fetch and freed once the
+// text is shown.
 class PerFetchHistoryBuffer final : public HistoryBuffer {
   public:
     Room makeRoom(int32_t reportedLength) override;
@@ -41,9 +42,9 @@ class PerFetchHistoryBuffer final : public HistoryBuffer {
     size_t size_ = 0;
 };
 
-// smsdesk-compact: the length is a signed 32-bit number; the buffer is length + 2 characters
-// of 16-bit text, all NUL when made, and is made for length 0 too; it replaces the previous
-// one and is kept until the next fetch.
+// One buffer kept between fetches: the length is a signed 32-bit number; the buffer is
+// length + 2 characters of 16-bit text, all NUL when made, and is made for length 0 too; it
+// replaces the previous one and is kept until the next fetch.
 class KeptHistoryBuffer final : public HistoryBuffer {
   public:
     // How zero-filled memory is had (calloc's contract); freed with std::free.

@@ -1,10 +1,10 @@
 #include "compact/Form1.h"
 
 #include "client/binding.h"
-#include "client/poll_tables.h"
 #include "compact/Form2.h"
 #include "compact/TELVORA.h"
 #include "compact/compact_look.h"
+#include "compact/compact_polls.h"
 #include "compact/error_box.h"
 
 namespace compact {
@@ -58,26 +58,20 @@ TForm1::TForm1()
     CmdAbout =
         add<ui::TButton>({.bounds = {180, 4560, 810, 345}, .caption = L"About", .bold = true});
     ProgressBar1 = add<ui::TProgressBar>({.bounds = {240, 5280, 3495, 375}});
-    TimerInfo =
-        add<ui::TTimer>({.interval = client::kCompactPolls.sendPollInterval, .enabled = false});
-    TimerHistory =
-        add<ui::TTimer>({.interval = client::kCompactPolls.historyPollInterval, .enabled = false});
-
-    CmdSEND->OnClick = [this] { CmdSEND_Click(); };
-    CmdGetHistory->OnClick = [this] { CmdGetHistory_Click(); };
     CmdProxy->OnClick = [this] { CmdProxy_Click(); };
     CmdAbout->OnClick = [this] { CmdAbout_Click(); };
-    TimerInfo->OnTimer = [this] { TimerInfo_Timer(); };
-    TimerHistory->OnTimer = [this] { TimerHistory_Timer(); };
     OnQueryUnload = [this](bool& cancel, UnloadMode mode) { Form_QueryUnload(cancel, mode); };
 
+    // Send, Get History and their polls, TimerInfo and TimerHistory at the table's intervals.
     // Errors are not trapped: a missing library raises at its first call, in the error box
     // that ends the program. A text that cannot be sent is told in the same box's look, and
     // the program goes on: nothing has gone wrong in it; a question is asked in it too.
     transactions_.emplace(
-        client::kCompactPolls,
-        client::TransactionWindow{
-            .commands = {CmdGetHistory, CmdSEND},
+        *this, kCompactPolls,
+        client::TransactionControls{
+            .send = CmdSEND,
+            .getHistory = CmdGetHistory,
+            .order = client::CommandOrder::GetHistoryFirst,
             .ownNumber = txtUSER,
             .pin = txtPASS,
             .destination = txtTEL,
@@ -90,10 +84,13 @@ TForm1::TForm1()
                 },
             .progressBar = ProgressBar1,
             .status = lblStatus,
-            .sendPoll = TimerInfo,
-            .historyPoll = TimerHistory,
         },
-        client::libraryCalls(), declarations::historyBuffer(), showError, askYesNo);
+        client::libraryCalls(),
+        client::TransactionPolicies{.history = declarations::historyBuffer(),
+                                    .showMessage = showError,
+                                    .confirm = askYesNo});
+    TimerInfo = transactions_->sendPoll();
+    TimerHistory = transactions_->historyPoll();
 }
 
 void TForm1::CmdProxy_Click() {
@@ -110,22 +107,6 @@ void TForm1::CmdAbout_Click() {
 
 void TForm1::Form_QueryUnload(bool& /*cancel*/, UnloadMode /*mode*/) {
     Form2.unload();
-}
-
-void TForm1::CmdSEND_Click() {
-    transactions_->start(api::RequestKind::Send);
-}
-
-void TForm1::CmdGetHistory_Click() {
-    transactions_->start(api::RequestKind::FetchHistory);
-}
-
-void TForm1::TimerInfo_Timer() {
-    transactions_->pollSend();
-}
-
-void TForm1::TimerHistory_Timer() {
-    transactions_->pollHistory();
 }
 
 } // namespace compact

@@ -2,7 +2,7 @@
 // commands and the two one-second status polls. Closing it ends the program.
 #pragma once
 
-#include "client/transaction_poller.h"
+#include "client/form_transactions.h"
 #include "ui/button.h"
 #include "ui/edit.h"
 #include "ui/form.h"
@@ -36,16 +36,14 @@ class TForm1 : public ui::TForm {
     ui::TTimer* TimerInfo;
     ui::TTimer* TimerHistory;
 
-    void CmdSEND_Click();       // Send
-    void CmdGetHistory_Click(); // Get History
-    void CmdProxy_Click();      // Proxy Settings
-    void CmdAbout_Click();      // About
-    void TimerInfo_Timer();     // the send poll
-    void TimerHistory_Timer();  // the history poll
+    // Send, Get History and the two polls (TimerInfo, TimerHistory) are wired to the
+    // transactions.
+    void CmdProxy_Click(); // Proxy Settings
+    void CmdAbout_Click(); // About
     void Form_QueryUnload(bool& cancel, UnloadMode mode);
 
   private:
-    std::optional<client::TransactionPoller> transactions_;
+    std::optional<client::FormTransactions> transactions_;
 };
 
 extern ui::FormInstance<TForm1> Form1;

@@ -1,23 +1,16 @@
 // Program entry of smsdesk-compact: the main window and the event loop, nothing else. An
-// error that escapes a handler is shown in the error box and ends the program.
+// error that escapes a handler, or the start, is shown in the error box and ends the program.
+#include "client/program_entry.h"
 #include "compact/Form1.h"
 #include "compact/compact_look.h"
-#include "ui/application.h"
 #include "compact/error_box.h"
-#include "win/dll_search.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    // TELVORA.dll too: never from the current folder nor from PATH.
-    win::loadDllsOnlyFromProgramAndSystemFolders();
-    ui::TApplication& app = ui::TApplication::instance();
-    app.title = compact::kApplicationTitle;
-    app.onException = compact::showErrorAndEnd;
-    try {
-        app.initialize();
-        compact::Form1->show();
-        // Ends when no window is left: the main window has closed.
-        return app.run();
-    } catch (...) {
-        compact::showErrorAndEnd(std::current_exception());
-    }
+    return client::runProgram({.title = compact::kApplicationTitle,
+                               .onError = compact::showErrorAndEnd,
+                               .openMainWindow = [] {
+                                   compact::Form1->show();
+                                   // A form instance: it owns itself.
+                                   return std::unique_ptr<ui::TForm>();
+                               }});
 }

@@ -1,9 +1,9 @@
 #include "sender/Unit1.h"
 
 #include "client/binding.h"
-#include "client/poll_tables.h"
 #include "sender/Unit2.h"
 #include "sender/sender_look.h"
+#include "sender/sender_polls.h"
 #include "ui/application.h"
 
 #include <stdexcept>
@@ -44,23 +44,18 @@ TForm1::TForm1(POINT designedPosition)
     ButtHistory = add<ui::TButton>({.bounds = {137, 288, 75, 25}, .caption = L"Get History"});
     Button2 = add<ui::TButton>({.bounds = {9, 287, 75, 25}, .caption = L"About", .bold = true});
     ProgressBar1 = add<ui::TProgressBar>({.bounds = {9, 319, 280, 17}});
-    Timer1 = add<ui::TTimer>({.interval = client::kSenderPolls.sendPollInterval, .enabled = false});
-    Timer2 =
-        add<ui::TTimer>({.interval = client::kSenderPolls.historyPollInterval, .enabled = false});
-
-    cmdSend->OnClick = [this] { cmdSendClick(); };
     Button1->OnClick = [this] { Button1Click(); };
-    ButtHistory->OnClick = [this] { ButtHistoryClick(); };
     Button2->OnClick = [this] { Button2Click(); };
-    Timer1->OnTimer = [this] { Timer1Timer(); };
-    Timer2->OnTimer = [this] { Timer2Timer(); };
 
-    // Unbound commands fail at once; a message or a question to the user goes in the
-    // framework's display.
+    // Send, Get History and their polls, Timer1 and Timer2 at the table's intervals. Unbound
+    // commands fail at once; a message or a question to the user goes in the framework's
+    // display.
     transactions_.emplace(
-        client::kSenderPolls,
-        client::TransactionWindow{
-            .commands = {cmdSend, ButtHistory},
+        *this, kSenderPolls,
+        client::TransactionControls{
+            .send = cmdSend,
+            .getHistory = ButtHistory,
+            .order = client::CommandOrder::SendFirst,
             .ownNumber = edUSER,
             .pin = edPASS,
             .destination = edTEL,
@@ -73,14 +68,19 @@ TForm1::TForm1(POINT designedPosition)
                 },
             .progressBar = ProgressBar1,
             .status = lblStatus,
-            .sendPoll = Timer1,
-            .historyPoll = Timer2,
         },
-        client::libraryCalls(), historyBuffer,
-        [](const std::wstring& message) { ui::TApplication::instance().showError(message); },
-        [](const std::wstring& question) {
-            return ui::TApplication::instance().askYesNo(question);
-        });
+        client::libraryCalls(),
+        client::TransactionPolicies{.history = historyBuffer,
+                                    .showMessage =
+                                        [](const std::wstring& message) {
+                                            ui::TApplication::instance().showError(message);
+                                        },
+                                    .confirm =
+                                        [](const std::wstring& question) {
+                                            return ui::TApplication::instance().askYesNo(question);
+                                        }});
+    Timer1 = transactions_->sendPoll();
+    Timer2 = transactions_->historyPoll();
 
     client::bind();
 }
@@ -93,22 +93,6 @@ void TForm1::Button2Click() {
     if (!client::libraryCalls().canShowAbout())
         throw std::runtime_error("The TELVORA library is not loaded: there is nothing to show.");
     client::libraryCalls().about();
-}
-
-void TForm1::cmdSendClick() {
-    transactions_->start(api::RequestKind::Send);
-}
-
-void TForm1::ButtHistoryClick() {
-    transactions_->start(api::RequestKind::FetchHistory);
-}
-
-void TForm1::Timer1Timer() {
-    transactions_->pollSend();
-}
-
-void TForm1::Timer2Timer() {
-    transactions_->pollHistory();
 }
 
 } // namespace sender

@@ -2,7 +2,7 @@
 // commands. Closing it ends the program.
 #pragma once
 
-#include "client/transaction_poller.h"
+#include "client/form_transactions.h"
 #include "ui/button.h"
 #include "ui/edit.h"
 #include "ui/form.h"
@@ -36,15 +36,12 @@ class TForm1 : public ui::TForm {
     ui::TTimer* Timer1;
     ui::TTimer* Timer2;
 
-    void cmdSendClick();     // Send
-    void Button1Click();     // Proxy Settings
-    void ButtHistoryClick(); // Get History
-    void Button2Click();     // About
-    void Timer1Timer();      // the send poll
-    void Timer2Timer();      // the history poll
+    // Send, Get History and the two polls (Timer1, Timer2) are wired to the transactions.
+    void Button1Click(); // Proxy Settings
+    void Button2Click(); // About
 
   private:
-    std::optional<client::TransactionPoller> transactions_;
+    std::optional<client::FormTransactions> transactions_;
 };
 
 extern TForm1* Form1;

@@ -16,7 +16,7 @@ int wmain(int argc, wchar_t** argv) {
     history_bench::run({.name = "smsdesk-compact",
                         .window = Form1->handle(),
                         .startFetch = [] { uitest::click(Form1->CmdGetHistory->handle()); },
-                        .tick = [] { Form1->TimerHistory_Timer(); },
+                        .tick = [] { Form1->TimerHistory->OnTimer(); },
                         .clear = [] { Form1->txtSMS->setText(L""); }},
                        argc, argv);
     Form1.unload();

@@ -19,7 +19,7 @@ int wmain(int argc, wchar_t** argv) {
     history_bench::run({.name = "smsdesk",
                         .window = Form1->handle(),
                         .startFetch = [] { uitest::click(Form1->ButtHistory->handle()); },
-                        .tick = [] { Form1->Timer2Timer(); },
+                        .tick = [] { Form1->Timer2->OnTimer(); },
                         .clear = [] { Form1->edSMS->setText(L""); }},
                        argc, argv);
     return 0;

@@ -85,7 +85,7 @@ void bigHistory() {
         Form1->edSMS->setText(L"");
         uitest::click(Form1->ButtHistory->handle());
         auto start = clock_type::now();
-        Form1->Timer2Timer(); // the tick that reads status 0 and fetches
+        Form1->Timer2->OnTimer(); // the tick that reads status 0 and fetches
         viaPoll.push_back(ms(clock_type::now() - start));
 
         Form1->edSMS->setText(L"");

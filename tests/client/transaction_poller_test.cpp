@@ -1,6 +1,7 @@
 // The poller on its own, in a small window against the fake library, with each program's
 // table: what a history buffer that refuses does, and when the commands come back.
-#include "client/poll_tables.h"
+#include "compact/compact_polls.h"
+#include "sender/sender_polls.h"
 #include "client/transaction_poller.h"
 #include "tests/support/ui_test.h"
 #include "ui/button.h"
@@ -183,6 +184,6 @@ TEST_P(TransactionPollerTest, AQuestionThatCannotBeAskedLeavesTheCommandsUsable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TransactionPollerTest,
-                         ::testing::Values(Program{"smsdesk", &client::kSenderPolls},
-                                           Program{"compact", &client::kCompactPolls}),
+                         ::testing::Values(Program{"smsdesk", &sender::kSenderPolls},
+                                           Program{"compact", &compact::kCompactPolls}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 #include "tests/compact/compact_fixture.h"
 
 #include "compact/TELVORA.h"
+#include "tests/support/ansi_boundary.h"
 #include "tests/support/history_question.h"
 #include "tests/support/message_box.h"
 
@@ -293,67 +294,24 @@ TEST_F(CompactTest, AHistoryLengthOutOfRangeFailsTheFetchAndKeepsEverything) {
     EXPECT_TRUE(errors.empty()) << "a bad length is not a fatal error";
 }
 
-// A text that the ANSI code page carries exactly crosses as typed; one that it cannot carry
-// (the edit fields are Unicode) stops the transaction before any library call: the program's
-// error box names the field and the characters (never those of a password field), and the
-// program goes on with its buttons usable and the typed text as it was.
+// Only texts the ANSI code page carries exactly go to the library; the others are refused in
+// the program's error box, and the program goes on (tests/support/ansi_boundary.h).
 TEST_F(CompactTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
-    if (GetACP() != 1252)
-        GTEST_SKIP() << "expectations are written for code page 1252, this system has " << GetACP();
-    struct Case {
-        const char* what;
-        ui::TControl* (*field)();
-        std::wstring text;
-        const Command& command;
-        std::wstring box; // empty: no box, the texts go
-        std::string sent; // the message text's bytes at the library, when they go
-    };
-    const auto sms = [] { return static_cast<ui::TControl*>(Form1->txtSMS); };
-    const Case cases[] = {
-        {"1252 letters and the euro sign", sms, L"caf\u00e9 \u20ac5", kSend, L"",
-         "caf\xe9 \x80"
-         "5"},
-        {"s with comma below and an emoji in the text", sms, L"Eu sunt un SMS \u0219i \U0001F600",
-         kSend, L"\"SMS text\" holds characters that cannot be sent: \u0219 \U0001F600", ""},
-        {"the same, at Get History", sms, L"\u0219", kHistory,
-         L"\"SMS text\" holds characters that cannot be sent: \u0219", ""},
-        {"Greek in the own number", [] { return static_cast<ui::TControl*>(Form1->txtUSER); },
-         L"+40 712 \u03a9", kSend,
-         L"\"your mobile number\" holds characters that cannot be sent: \u03a9", ""},
-        {"Cyrillic in the proxy server",
-         [] { return static_cast<ui::TControl*>(Form2->TxtProxServer); }, L"pr\u043exy:80", kSend,
-         L"\"Proxy Server and port\" holds characters that cannot be sent: \u043e", ""},
-        {"a password keeps its characters to itself",
-         [] { return static_cast<ui::TControl*>(Form2->TxtProxPass); }, L"\u0219ecret", kSend,
-         L"\"Proxy Password\" holds characters that cannot be sent.\n", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Fake_Reset();
-        scriptStatuses({0});
-        std::vector<std::wstring> fields = {Form1->txtSMS->text(), Form1->txtUSER->text(),
-                                            Form2->TxtProxServer->text(),
-                                            Form2->TxtProxPass->text()};
-        c.field()->setText(c.text);
-        std::vector<uitest::SeenBox> boxes;
-        if (!c.box.empty())
-            uitest::dismissNextBox(boxes);
-
-        uitest::click(c.command.button()->handle());
-        if (c.box.empty()) {
-            ASSERT_EQ(callNames(), (std::vector<std::string>{"TELVORA_SetProxy", "TELVORA_Send"}));
-            EXPECT_EQ(calls()[1].texts[3], c.sent);
-            ASSERT_TRUE(uitest::waitFor(buttonsOn));
-        } else {
-            expectRefusedWithABox(boxes, c.box);
-        }
-        EXPECT_EQ(c.field()->text(), c.text) << "the typed text changed";
-        EXPECT_TRUE(errors.empty());
-        Form1->txtSMS->setText(fields[0]);
-        Form1->txtUSER->setText(fields[1]);
-        Form2->TxtProxServer->setText(fields[2]);
-        Form2->TxtProxPass->setText(fields[3]);
-    }
+    uitest::expectOnlyTextsTheAnsiCodePageCarriesGoToTheLibrary({
+        .message = [] { return static_cast<ui::TControl*>(Form1->txtSMS); },
+        .ownNumber = [] { return static_cast<ui::TControl*>(Form1->txtUSER); },
+        .proxyServer = [] { return static_cast<ui::TControl*>(Form2->TxtProxServer); },
+        .proxyPassword = [] { return static_cast<ui::TControl*>(Form2->TxtProxPass); },
+        .send = Form1->CmdSEND->handle(),
+        .getHistory = Form1->CmdGetHistory->handle(),
+        .messageName = L"SMS text",
+        .ownNumberName = L"your mobile number",
+        .proxyServerName = L"Proxy Server and port",
+        .proxyPasswordName = L"Proxy Password",
+        .commandsOn = buttonsOn,
+        .pollsOff = [] { return !Form1->TimerInfo->enabled() && !Form1->TimerHistory->enabled(); },
+        .noErrors = [this] { return errors.empty(); },
+    });
 }
 
 // "SMS text" takes any length, and a long text goes in parts; but no more parts than one

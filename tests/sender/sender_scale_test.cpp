@@ -2,7 +2,7 @@
 // tests/support/on-display.sh runs these at 120, 144 and 192): laid out for it, and again when
 // moved to a monitor of another DPI.
 #include "tests/sender/sender_fixture.h"
-#include "tests/support/scale_check.h"
+#include "tests/support/window_scales.h"
 
 using scaletest::AutoSizeLabel;
 using scaletest::box;
@@ -14,15 +14,8 @@ namespace {
 
 class SenderScale : public SenderTest {};
 
-struct Window {
-    const char* name;
-    ui::TForm* (*form)();
-    SIZE client96;
-    std::vector<Piece> (*pieces)();
-};
-
 // Every control at 96 pixels per inch, as the descriptions give them.
-const Window kWindows[] = {
+const std::vector<scaletest::Window> kWindows = {
     {"main window",
      [] { return static_cast<ui::TForm*>(Form1); },
      {292, 343},
@@ -64,44 +57,12 @@ const Window kWindows[] = {
      }},
 };
 
-// "MS Sans Serif" 8.25 points: 11 pixels high at 96 pixels per inch.
-constexpr int kFontHeight96 = 11;
-
-std::vector<RECT> boxesOf(const std::vector<Piece>& pieces) {
-    std::vector<RECT> boxes;
-    for (const Piece& p : pieces)
-        boxes.push_back(scaletest::clientBoxOf(p.hwnd));
-    return boxes;
-}
-
 } // namespace
 
 TEST_F(SenderScale, EveryWindowIsLaidOutForTheDpiOfItsMonitor) {
-    int dpi = scaletest::dpiUnderTest();
-    for (const Window& w : kWindows) {
-        SCOPED_TRACE(w.name);
-        EXPECT_EQ(w.form()->dpi(), dpi);
-        EXPECT_EQ(scaletest::reportedDpi(w.form()->handle()), dpi);
-        scaletest::expectLaidOutFor(dpi, w.form()->handle(), w.client96, w.pieces(), kFontHeight96);
-    }
+    scaletest::expectEveryWindowLaidOutForTheRunsDpi(kWindows, scaletest::kMsSansSerifHeight96);
 }
 
 TEST_F(SenderScale, MovedToAMonitorOfAnotherDpiEveryWindowLaysItselfOutAgain) {
-    int start = scaletest::dpiUnderTest();
-    for (const Window& w : kWindows) {
-        SCOPED_TRACE(w.name);
-        HWND form = w.form()->handle();
-        std::vector<RECT> before = boxesOf(w.pieces());
-        for (int dpi : {120, 144, 192, 96, start}) {
-            SCOPED_TRACE(dpi);
-            scaletest::moveToMonitorOf(form, dpi);
-            EXPECT_EQ(w.form()->dpi(), dpi);
-            scaletest::expectLaidOutFor(dpi, form, w.client96, w.pieces(), kFontHeight96,
-                                        scaletest::OwnLayoutOnly);
-        }
-        // Back where it started, pixel for pixel.
-        std::vector<RECT> after = boxesOf(w.pieces());
-        for (size_t i = 0; i < before.size(); ++i)
-            EXPECT_TRUE(EqualRect(&before[i], &after[i])) << w.pieces()[i].name;
-    }
+    scaletest::expectEveryWindowLaidOutAgainWhenMoved(kWindows, scaletest::kMsSansSerifHeight96);
 }

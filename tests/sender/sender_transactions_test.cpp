@@ -1,5 +1,6 @@
 // Send and Get History: what crosses to the library, and what the 100 ms polls show.
 #include "tests/sender/sender_fixture.h"
+#include "tests/support/ansi_boundary.h"
 #include "tests/support/history_question.h"
 #include "tests/support/message_box.h"
 #include "tests/support/refuse_windows.h"
@@ -75,10 +76,6 @@ void scriptStatuses(const std::vector<int32_t>& statuses) {
 // Starts a command and waits until its poll has made `ticks` status calls.
 bool waitForTicks(int ticks) {
     return uitest::waitFor([&] { return countCalls("TELVORA_GETSendStat") >= ticks; });
-}
-
-std::string bytes(std::initializer_list<unsigned char> b) {
-    return std::string(b.begin(), b.end());
 }
 
 } // namespace
@@ -238,68 +235,24 @@ TEST_F(SenderTest, AProxyWindowThatCannotBeMadeLeavesTheButtonsUsable) {
     EXPECT_TRUE(errors.empty());
 }
 
-// A text that the ANSI code page carries exactly crosses as typed; one that it cannot carry
-// (the edit fields are Unicode) stops the transaction before any library call: the box names
-// the field and the characters (never those of a password field), the buttons stay usable and
-// the typed text stays as it was.
+// Only texts the ANSI code page carries exactly go to the library; the others are refused in
+// the framework's display (tests/support/ansi_boundary.h).
 TEST_F(SenderTest, OnlyTextsTheAnsiCodePageCarriesExactlyGoToTheLibrary) {
-    if (GetACP() != 1252)
-        GTEST_SKIP() << "expectations are written for code page 1252, this system has " << GetACP();
-    struct Case {
-        const char* what;
-        ui::TControl* (*field)();
-        std::wstring text;
-        const Command& command;
-        std::wstring box; // empty: no box, the texts go
-        std::string sent; // the field's bytes at the library, when they go
-    };
-    const auto sms = [] { return static_cast<ui::TControl*>(Form1->edSMS); };
-    const Case cases[] = {
-        {"1252 letters and the euro sign", sms, L"caf\u00e9 \u20ac5", kSend, L"",
-         "caf" + bytes({0xE9}) + " " + bytes({0x80}) + "5"},
-        {"s with comma below and an emoji in the text", sms,
-         L"Mul\u021bumesc \u0219i \U0001F600 \u0219", kSend,
-         L"\"SMS Text\" holds characters that cannot be sent: \u021b \u0219 \U0001F600", ""},
-        {"the same, at Get History", sms, L"\u0219", kHistory,
-         L"\"SMS Text\" holds characters that cannot be sent: \u0219", ""},
-        {"Greek in the own number", [] { return static_cast<ui::TControl*>(Form1->edUSER); },
-         L"+40 721 \u03a9", kSend, L"\"your phone\" holds characters that cannot be sent: \u03a9",
-         ""},
-        {"Cyrillic in the proxy server",
-         [] { return static_cast<ui::TControl*>(Form2->LabEProxServer); }, L"pr\u043exy.example:80",
-         kSend, L"\"Proxy Server and port\" holds characters that cannot be sent: \u043e", ""},
-        {"a password keeps its characters to itself",
-         [] { return static_cast<ui::TControl*>(Form2->LblEProxPass); }, L"\u0219ecret", kSend,
-         L"\"Proxy Password\" holds characters that cannot be sent.\n", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Fake_Reset();
-        scriptStatuses({0});
-        std::vector<std::wstring> fields = {Form1->edSMS->text(), Form1->edUSER->text(),
-                                            Form2->LabEProxServer->text(),
-                                            Form2->LblEProxPass->text()};
-        c.field()->setText(c.text);
-        std::vector<uitest::SeenBox> boxes;
-        if (!c.box.empty())
-            uitest::dismissNextBox(boxes);
-
-        uitest::click(c.command.button()->handle());
-        if (c.box.empty()) {
-            ASSERT_TRUE(waitForTicks(1));
-            EXPECT_EQ(calls()[1].texts[3], c.sent);
-            ASSERT_TRUE(uitest::waitFor(buttonsEnabled));
-        } else {
-            expectRefusedWithABox(boxes, c.box);
-        }
-        EXPECT_EQ(c.field()->text(), c.text) << "the typed text changed";
-        EXPECT_EQ(exceptions, 0);
-        // Back to the defaults for the next case.
-        Form1->edSMS->setText(fields[0]);
-        Form1->edUSER->setText(fields[1]);
-        Form2->LabEProxServer->setText(fields[2]);
-        Form2->LblEProxPass->setText(fields[3]);
-    }
+    uitest::expectOnlyTextsTheAnsiCodePageCarriesGoToTheLibrary({
+        .message = [] { return static_cast<ui::TControl*>(Form1->edSMS); },
+        .ownNumber = [] { return static_cast<ui::TControl*>(Form1->edUSER); },
+        .proxyServer = [] { return static_cast<ui::TControl*>(Form2->LabEProxServer); },
+        .proxyPassword = [] { return static_cast<ui::TControl*>(Form2->LblEProxPass); },
+        .send = Form1->cmdSend->handle(),
+        .getHistory = Form1->ButtHistory->handle(),
+        .messageName = L"SMS Text",
+        .ownNumberName = L"your phone",
+        .proxyServerName = L"Proxy Server and port",
+        .proxyPasswordName = L"Proxy Password",
+        .commandsOn = buttonsEnabled,
+        .pollsOff = [] { return !Form1->Timer1->enabled() && !Form1->Timer2->enabled(); },
+        .noErrors = [this] { return exceptions == 0; },
+    });
 }
 
 TEST_F(SenderTest, GetHistoryPassesRequestKindOne) {
