@@ -1,15 +1,20 @@
 #include "client/form_transactions.h"
+#include "ui/application.h"
 
 #include <utility>
 
 namespace client {
-namespace {
-std::array<ui::TControl*, 2> commandsInOrder(const TransactionControls& controls) {
-    if (controls.order == CommandOrder::GetHistoryFirst)
-        return {controls.getHistory, controls.send};
-    return {controls.send, controls.getHistory};
+
+TransactionPolicies inTheApplicationsDisplay(HistoryBuffer& history) {
+    return {
+        .history = history,
+        .showMessage =
+            [](const std::wstring& message) { ui::TApplication::instance().showError(message); },
+        .confirm =
+            [](const std::wstring& question) {
+                return ui::TApplication::instance().askYesNo(question);
+            }};
 }
-} // namespace
 
 FormTransactions::FormTransactions(ui::TForm& form, const PollTable& table,
                                    TransactionControls controls, LibraryCalls& library,
@@ -18,17 +23,7 @@ FormTransactions::FormTransactions(ui::TForm& form, const PollTable& table,
       historyPoll_(form.add<ui::TTimer>({.interval = table.historyPollInterval, .enabled = false})),
       poller_(table,
               TransactionWindow{
-                  .commands = commandsInOrder(controls),
-                  .ownNumber = controls.ownNumber,
-                  .pin = controls.pin,
-                  .destination = controls.destination,
-                  .message = controls.message,
-                  .proxyFields = std::move(controls.proxyFields),
-                  .progressBar = controls.progressBar,
-                  .status = controls.status,
-                  .sendPoll = sendPoll_,
-                  .historyPoll = historyPoll_,
-              },
+                  .controls = controls, .sendPoll = sendPoll_, .historyPoll = historyPoll_},
               library, policies.history, std::move(policies.showMessage),
               std::move(policies.confirm)) {
     controls.send->OnClick = [this] { poller_.start(api::RequestKind::Send); };

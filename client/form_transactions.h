@@ -12,30 +12,16 @@
 
 namespace client {
 
-// Which command is disabled first and enabled again first: each program keeps its own order.
-enum class CommandOrder { SendFirst, GetHistoryFirst };
-
-// The controls of a form that Send and Get History use.
-struct TransactionControls {
-    ui::TButton* send;
-    ui::TButton* getHistory;
-    CommandOrder order;
-    ui::TControl* ownNumber;
-    ui::TControl* pin;
-    ui::TControl* destination;
-    ui::TControl* message;
-    // Read at the start of every transaction (see TransactionWindow::proxyFields).
-    std::function<ProxyFields()> proxyFields;
-    ui::TProgressBar* progressBar;
-    ui::TLabel* status;
-};
-
 // How a program keeps a fetched history and talks to its user (see TransactionPoller).
 struct TransactionPolicies {
     HistoryBuffer& history;
     std::function<void(const std::wstring&)> showMessage;
     std::function<bool(const std::wstring&)> confirm;
 };
+
+// The policies of a program whose messages and questions go in the framework's display
+// (ui::TApplication): after a message the program goes on.
+TransactionPolicies inTheApplicationsDisplay(HistoryBuffer& history);
 
 class FormTransactions {
   public:

@@ -26,7 +26,10 @@ TransactionPoller::TransactionPoller(const PollTable& table, TransactionWindow w
       showMessage_(std::move(showMessage)), confirm_(std::move(confirm)) {}
 
 void TransactionPoller::setCommandsEnabled(bool enabled) {
-    for (ui::TControl* command : window_.commands)
+    const TransactionControls& c = window_.controls;
+    const bool sendFirst = c.order == CommandOrder::SendFirst;
+    for (ui::TControl* command :
+         {sendFirst ? c.send : c.getHistory, sendFirst ? c.getHistory : c.send})
         command->setEnabled(enabled);
 }
 
@@ -38,7 +41,7 @@ void TransactionPoller::start(api::RequestKind kind) {
     // The proxy window is made here if it never was. A window or control the system refuses
     // raises out of the command's handler into the error display; the commands are not locked
     // yet, so they stay usable.
-    ProxyFields proxy = window_.proxyFields();
+    ProxyFields proxy = window_.controls.proxyFields();
     setCommandsEnabled(false);
     ui::TTimer& poll =
         kind == api::RequestKind::FetchHistory ? *window_.historyPoll : *window_.sendPoll;
@@ -52,10 +55,10 @@ void TransactionPoller::start(api::RequestKind kind) {
     std::wstring server = proxy.server->text();
     std::wstring user = proxy.user->text();
     std::wstring password = proxy.password->text();
-    std::wstring ownNumber = window_.ownNumber->text();
-    std::wstring pin = window_.pin->text();
-    std::wstring destination = window_.destination->text();
-    std::wstring message = window_.message->text();
+    std::wstring ownNumber = window_.controls.ownNumber->text();
+    std::wstring pin = window_.controls.pin->text();
+    std::wstring destination = window_.controls.destination->text();
+    std::wstring message = window_.controls.message->text();
     const auto& names = table_.fieldNames;
     std::wstring unsendable = unsendableText({{names.ownNumber, ownNumber},
                                               {names.pin, pin, true},
@@ -79,7 +82,8 @@ void TransactionPoller::start(api::RequestKind kind) {
         return;
 
     library_.setProxy(server, user, password);
-    library_.send(ownNumber, pin, destination, message, kind, window_.progressBar->handle());
+    library_.send(ownNumber, pin, destination, message, kind,
+                  window_.controls.progressBar->handle());
     poll.setEnabled(true);
 }
 
@@ -125,13 +129,13 @@ void TransactionPoller::pollHistory() {
 void TransactionPoller::showStage(int32_t status, const wchar_t* workingText) {
     switch (status) {
     case api::Status::Connecting:
-        window_.status->setCaption(table_.connecting);
+        window_.controls.status->setCaption(table_.connecting);
         break;
     case api::Status::LoggingIn:
-        window_.status->setCaption(table_.loggingIn);
+        window_.controls.status->setCaption(table_.loggingIn);
         break;
     case api::Status::Working:
-        window_.status->setCaption(workingText);
+        window_.controls.status->setCaption(workingText);
         break;
     default:
         break;
@@ -154,7 +158,7 @@ bool TransactionPoller::fetchHistory() {
     try {
         // The text up to the library's terminating NUL, never beyond the buffer.
         std::wstring text = win::utf16FromAnsiBytes(history_.bytes(), history_.size());
-        window_.message->setText(text);
+        window_.controls.message->setText(text);
         shownHistory_ = std::move(text);
     } catch (const std::bad_alloc&) {
         shown = false;
@@ -164,7 +168,7 @@ bool TransactionPoller::fetchHistory() {
 }
 
 void TransactionPoller::finish(ui::TTimer& poll, const wchar_t* statusText) {
-    window_.status->setCaption(statusText);
+    window_.controls.status->setCaption(statusText);
     poll.setEnabled(false);
     setCommandsEnabled(true);
 }

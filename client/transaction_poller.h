@@ -8,12 +8,12 @@
 
 #include "client/history_buffer.h"
 #include "client/library_calls.h"
+#include "ui/button.h"
 #include "ui/control.h"
 #include "ui/label.h"
 #include "ui/progress_bar.h"
 #include "ui/timer.h"
 
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -57,10 +57,14 @@ struct ProxyFields {
     ui::TControl* password;
 };
 
-// What a transaction needs of the windows.
-struct TransactionWindow {
-    // Send and Get History, in the order they are disabled and enabled again.
-    std::array<ui::TControl*, 2> commands;
+// Which command is disabled first and enabled again first: each program keeps its own order.
+enum class CommandOrder { SendFirst, GetHistoryFirst };
+
+// The controls of a form that Send and Get History use.
+struct TransactionControls {
+    ui::TButton* send;
+    ui::TButton* getHistory;
+    CommandOrder order;
     ui::TControl* ownNumber;
     ui::TControl* pin;
     ui::TControl* destination;
@@ -70,6 +74,11 @@ struct TransactionWindow {
     std::function<ProxyFields()> proxyFields;
     ui::TProgressBar* progressBar;
     ui::TLabel* status;
+};
+
+// What a transaction needs of the windows: the form's controls and the two polls' timers.
+struct TransactionWindow {
+    TransactionControls controls;
     ui::TTimer* sendPoll;
     ui::TTimer* historyPoll;
 };

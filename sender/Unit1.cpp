@@ -4,7 +4,6 @@
 #include "sender/Unit2.h"
 #include "sender/sender_look.h"
 #include "sender/sender_polls.h"
-#include "ui/application.h"
 
 #include <stdexcept>
 
@@ -69,16 +68,7 @@ TForm1::TForm1(POINT designedPosition)
             .progressBar = ProgressBar1,
             .status = lblStatus,
         },
-        client::libraryCalls(),
-        client::TransactionPolicies{.history = historyBuffer,
-                                    .showMessage =
-                                        [](const std::wstring& message) {
-                                            ui::TApplication::instance().showError(message);
-                                        },
-                                    .confirm =
-                                        [](const std::wstring& question) {
-                                            return ui::TApplication::instance().askYesNo(question);
-                                        }});
+        client::libraryCalls(), client::inTheApplicationsDisplay(historyBuffer));
     Timer1 = transactions_->sendPoll();
     Timer2 = transactions_->historyPoll();
 

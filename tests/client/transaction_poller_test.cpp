@@ -31,17 +31,19 @@ class PollerForm : public ui::TForm {
         historyPoll = add<ui::TTimer>({.interval = table.historyPollInterval, .enabled = false});
     }
     client::TransactionWindow window() {
-        return {.commands = {send, history},
-                .ownNumber = fields[0],
-                .pin = fields[1],
-                .destination = fields[2],
-                .message = message,
-                .proxyFields =
-                    [this] {
-                        return client::ProxyFields{fields[3], fields[4], fields[5]};
-                    },
-                .progressBar = progressBar,
-                .status = status,
+        return {.controls = {.send = send,
+                             .getHistory = history,
+                             .order = client::CommandOrder::SendFirst,
+                             .ownNumber = fields[0],
+                             .pin = fields[1],
+                             .destination = fields[2],
+                             .message = message,
+                             .proxyFields =
+                                 [this] {
+                                     return client::ProxyFields{fields[3], fields[4], fields[5]};
+                                 },
+                             .progressBar = progressBar,
+                             .status = status},
                 .sendPoll = sendPoll,
                 .historyPoll = historyPoll};
     }
@@ -149,7 +151,7 @@ TEST_P(TransactionPollerTest, AnUnboundLibraryFailsATransactionAtOnce) {
 // further, nothing is called, and the commands were never locked.
 TEST_P(TransactionPollerTest, ProxyFieldsThatCannotBeReadLockNothing) {
     client::TransactionWindow window = form->window();
-    window.proxyFields = []() -> client::ProxyFields {
+    window.controls.proxyFields = []() -> client::ProxyFields {
         throw std::runtime_error("the proxy window cannot be made");
     };
     client::TransactionPoller alone(

@@ -2,7 +2,6 @@
 
 #include "client/binding.h"
 #include "tests/fourth_program/fourth_polls.h"
-#include "ui/application.h"
 
 namespace fourth {
 
@@ -24,33 +23,23 @@ FourthForm::FourthForm()
     status = add<ui::TLabel>({.bounds = {8, 218, 284, 13}});
     progress = add<ui::TProgressBar>({.bounds = {8, 236, 284, 17}});
 
-    transactions_.emplace(
-        *this, kFourthPolls,
-        client::TransactionControls{
-            .send = send,
-            .getHistory = getHistory,
-            .order = client::CommandOrder::SendFirst,
-            .ownNumber = number,
-            .pin = pin,
-            .destination = to,
-            .message = text,
-            .proxyFields =
-                [this] {
-                    return client::ProxyFields{proxy, proxyUser, proxyPassword};
-                },
-            .progressBar = progress,
-            .status = status,
-        },
-        client::libraryCalls(),
-        client::TransactionPolicies{.history = historyBuffer,
-                                    .showMessage =
-                                        [](const std::wstring& message) {
-                                            ui::TApplication::instance().showError(message);
-                                        },
-                                    .confirm =
-                                        [](const std::wstring& question) {
-                                            return ui::TApplication::instance().askYesNo(question);
-                                        }});
+    transactions_.emplace(*this, kFourthPolls,
+                          client::TransactionControls{
+                              .send = send,
+                              .getHistory = getHistory,
+                              .order = client::CommandOrder::SendFirst,
+                              .ownNumber = number,
+                              .pin = pin,
+                              .destination = to,
+                              .message = text,
+                              .proxyFields =
+                                  [this] {
+                                      return client::ProxyFields{proxy, proxyUser, proxyPassword};
+                                  },
+                              .progressBar = progress,
+                              .status = status,
+                          },
+                          client::libraryCalls(), client::inTheApplicationsDisplay(historyBuffer));
     sendPoll = transactions_->sendPoll();
     historyPoll = transactions_->historyPoll();
 
