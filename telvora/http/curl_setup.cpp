@@ -5,6 +5,7 @@
 // curl_global_init is not safe to call from two threads at once, nor from DllMain (it loads
 // system libraries); it runs once, on the first transaction's worker thread.
 #include "telvora/http/curl_setup.h"
+#include "telvora/http/schannel_calls.h"
 
 #include <windows.h>
 #include <curl/curl.h>
@@ -53,6 +54,8 @@ bool ready = false;
 BOOL CALLBACK initialize(PINIT_ONCE, void*, void**) {
     ready = curl_global_init_mem(CURL_GLOBAL_ALL, std::malloc, wipedFree, wipingRealloc, copyOf,
                                  std::calloc) == CURLE_OK;
+    if (ready)
+        takeSchannelCallsInTurn();
     return TRUE;
 }
 

@@ -39,6 +39,7 @@
 #include "telvora/http/certificate_check.h"
 #include "telvora/http/certificate_owners.h"
 #include "telvora/http/curl_setup.h"
+#include "telvora/http/schannel_calls.h"
 #include "telvora/http/url.h"
 #include "telvora/secret.h"
 #include "win/text.h"
@@ -135,10 +136,8 @@ int checkBeforeSending(Exchange& exchange) {
         curl_tlssessioninfo* tls = nullptr;
         PCCERT_CONTEXT server = nullptr;
         if (curl_easy_getinfo(exchange.curl, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls &&
-            tls->backend == CURLSSLBACKEND_SCHANNEL && tls->internals &&
-            QueryContextAttributesW(static_cast<CtxtHandle*>(tls->internals),
-                                    SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server) != SEC_E_OK)
-            server = nullptr;
+            tls->backend == CURLSSLBACKEND_SCHANNEL && tls->internals)
+            server = serverCertificateOf(static_cast<CtxtHandle*>(tls->internals));
         Certificate owned(server);
         exchange.problem = certificateProblem(server, exchange.host, exchange.cas);
         if (!exchange.problem.empty())
