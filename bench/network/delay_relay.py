@@ -65,10 +65,13 @@ async def start_relay(target, up_ms, down_ms, connect_ms=0, on_connection=None):
         except OSError:
             client_writer.close()
             return
-        await asyncio.gather(
-            carry(client_reader, server_writer, up_ms / 1000, connect_ms / 1000),
-            carry(server_reader, client_writer, down_ms / 1000, 0),
-        )
+        try:
+            await asyncio.gather(
+                carry(client_reader, server_writer, up_ms / 1000, connect_ms / 1000),
+                carry(server_reader, client_writer, down_ms / 1000, 0),
+            )
+        except asyncio.CancelledError:
+            pass  # the relay shuts down: the connection ends with it
         for writer in (server_writer, client_writer):
             writer.close()
 
