@@ -11,7 +11,6 @@
 // The stages take about as long as a real gateway's round trips (a whole send ~1.2 s), so that
 // a caller polling every 100 ms or every second sees each of them.
 #include "telvora/gateways/embedded_gateway.h"
-#include "telvora/store/history_text.h"
 #include "telvora/phone_number.h"
 #include "telvora/gateways/outgoing.h"
 
@@ -92,12 +91,7 @@ bool EmbeddedGateway::fetchHistory(const Message& message, const Proxy&, Stages&
     if (!account)
         return false;
     pace(workMs, stages.enter(api::Status::Working));
-    if (!store_.read(*account, history)) {
-        stages.explain(L"the history cannot be read");
-        return false;
-    }
-    history = historyForCaller(history);
-    return true;
+    return readHistoryForCaller(store_, *account, stages, history);
 }
 
 } // namespace telvora

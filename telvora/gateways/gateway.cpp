@@ -2,8 +2,19 @@
 #include "telvora/configuration.h"
 #include "telvora/gateways/embedded_gateway.h"
 #include "telvora/gateways/http_gateway.h"
+#include "telvora/store/history_text.h"
 
 namespace telvora {
+
+bool readHistoryForCaller(const HistoryStore& store, std::string_view account, const Stages& stages,
+                          std::string& history) {
+    if (!store.read(account, history)) {
+        stages.explain(L"the history cannot be read");
+        return false;
+    }
+    history = historyForCaller(history);
+    return true;
+}
 
 // Chosen anew for every transaction, so that a change of TELVORA.ini applies to the next one
 // without reloading the library. No file, or no url in it: the embedded gateway.

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace telvora {
 
@@ -35,6 +36,11 @@ class Gateway {
     virtual bool fetchHistory(const Message& message, const Proxy& proxy, Stages& stages,
                               std::string& history) = 0;
 };
+
+// What both gateways hand out of the history they keep: the account's lines from store, as the
+// caller's code page writes them. False, and stages says so, when the history cannot be read.
+bool readHistoryForCaller(const HistoryStore& store, std::string_view account, const Stages& stages,
+                          std::string& history);
 
 // The gateway that the configuration names, or nothing and what is wrong with the
 // configuration.

@@ -48,7 +48,6 @@
 #include "telvora/gateways/deliveries.h"
 #include "telvora/gateways/gateway_answer.h"
 #include "telvora/store/history_pending.h"
-#include "telvora/store/history_text.h"
 #include "telvora/http/http_post.h"
 #include "telvora/phone_number.h"
 #include "telvora/gateways/outgoing.h"
@@ -333,12 +332,7 @@ bool HttpGateway::fetchHistory(const Message& message, const Proxy&, Stages& sta
     }
     stages.enter(api::Status::LoggingIn);
     stages.enter(api::Status::Working);
-    if (!store_.read(*own, history)) {
-        stages.explain(L"the history cannot be read");
-        return false;
-    }
-    history = historyForCaller(history);
-    return true;
+    return readHistoryForCaller(store_, *own, stages, history);
 }
 
 } // namespace telvora
