@@ -19,17 +19,17 @@ TransactionPolicies inTheApplicationsDisplay(HistoryBuffer& history) {
 FormTransactions::FormTransactions(ui::TForm& form, const PollTable& table,
                                    TransactionControls controls, LibraryCalls& library,
                                    TransactionPolicies policies)
-    : sendPoll_(form.add<ui::TTimer>({.interval = table.sendPollInterval, .enabled = false})),
-      historyPoll_(form.add<ui::TTimer>({.interval = table.historyPollInterval, .enabled = false})),
-      poller_(table,
-              TransactionWindow{
-                  .controls = controls, .sendPoll = sendPoll_, .historyPoll = historyPoll_},
-              library, policies.history, std::move(policies.showMessage),
-              std::move(policies.confirm)) {
+    : poller_(table,
+              TransactionWindow{.controls = controls,
+                                .sendPoll = form.add<ui::TTimer>(
+                                    {.interval = table.sendPollInterval, .enabled = false}),
+                                .historyPoll = form.add<ui::TTimer>(
+                                    {.interval = table.historyPollInterval, .enabled = false})},
+              library, std::move(policies)) {
     controls.send->OnClick = [this] { poller_.start(api::RequestKind::Send); };
     controls.getHistory->OnClick = [this] { poller_.start(api::RequestKind::FetchHistory); };
-    sendPoll_->OnTimer = [this] { poller_.pollSend(); };
-    historyPoll_->OnTimer = [this] { poller_.pollHistory(); };
+    poller_.sendPoll()->OnTimer = [this] { poller_.pollSend(); };
+    poller_.historyPoll()->OnTimer = [this] { poller_.pollHistory(); };
 }
 
 } // namespace client

@@ -12,13 +12,6 @@
 
 namespace client {
 
-// How a program keeps a fetched history and talks to its user (see TransactionPoller).
-struct TransactionPolicies {
-    HistoryBuffer& history;
-    std::function<void(const std::wstring&)> showMessage;
-    std::function<bool(const std::wstring&)> confirm;
-};
-
 // The policies of a program whose messages and questions go in the framework's display
 // (ui::TApplication): after a message the program goes on.
 TransactionPolicies inTheApplicationsDisplay(HistoryBuffer& history);
@@ -31,12 +24,10 @@ class FormTransactions {
     FormTransactions(const FormTransactions&) = delete;
     FormTransactions& operator=(const FormTransactions&) = delete;
 
-    ui::TTimer* sendPoll() const { return sendPoll_; }
-    ui::TTimer* historyPoll() const { return historyPoll_; }
+    ui::TTimer* sendPoll() const { return poller_.sendPoll(); }
+    ui::TTimer* historyPoll() const { return poller_.historyPoll(); }
 
   private:
-    ui::TTimer* sendPoll_;
-    ui::TTimer* historyPoll_;
     TransactionPoller poller_;
 };
 

@@ -19,11 +19,9 @@ std::wstring historyQuestion(const wchar_t* messageField, const std::wstring& de
 } // namespace
 
 TransactionPoller::TransactionPoller(const PollTable& table, TransactionWindow window,
-                                     LibraryCalls& library, HistoryBuffer& history,
-                                     std::function<void(const std::wstring&)> showMessage,
-                                     std::function<bool(const std::wstring&)> confirm)
-    : table_(table), window_(std::move(window)), library_(library), history_(history),
-      showMessage_(std::move(showMessage)), confirm_(std::move(confirm)) {}
+                                     LibraryCalls& library, TransactionPolicies policies)
+    : table_(table), window_(std::move(window)), library_(library), policies_(std::move(policies)) {
+}
 
 void TransactionPoller::setCommandsEnabled(bool enabled) {
     const TransactionControls& c = window_.controls;
@@ -71,7 +69,7 @@ void TransactionPoller::start(api::RequestKind kind) {
         unsendable = tooLongMessage(message, table_.longestMessage);
     if (!unsendable.empty()) {
         setCommandsEnabled(true);
-        showMessage_(unsendable);
+        policies_.showMessage(unsendable);
         return;
     }
     // After Get History the message text holds the account's history, which is no message to
@@ -92,7 +90,7 @@ void TransactionPoller::start(api::RequestKind kind) {
 bool TransactionPoller::confirmed(const std::wstring& question) {
     bool yes = false;
     try {
-        yes = confirm_(question);
+        yes = policies_.confirm(question);
     } catch (...) {
         setCommandsEnabled(true);
         throw;
@@ -145,7 +143,7 @@ void TransactionPoller::showStage(int32_t status, const wchar_t* workingText) {
 // Puts the fetched history into the message text. False when the library's answer cannot be
 // taken: the message text then stays as it was.
 bool TransactionPoller::fetchHistory() {
-    switch (history_.makeRoom(library_.historyLength())) {
+    switch (policies_.history.makeRoom(library_.historyLength())) {
     case HistoryBuffer::Room::NotNeeded:
         return true;
     case HistoryBuffer::Room::Refused:
@@ -153,17 +151,18 @@ bool TransactionPoller::fetchHistory() {
     case HistoryBuffer::Room::Made:
         break;
     }
-    library_.history(history_.bytes());
+    library_.history(policies_.history.bytes());
     bool shown = true;
     try {
         // The text up to the library's terminating NUL, never beyond the buffer.
-        std::wstring text = win::utf16FromAnsiBytes(history_.bytes(), history_.size());
+        std::wstring text =
+            win::utf16FromAnsiBytes(policies_.history.bytes(), policies_.history.size());
         window_.controls.message->setText(text);
         shownHistory_ = std::move(text);
     } catch (const std::bad_alloc&) {
         shown = false;
     }
-    history_.shown();
+    policies_.history.shown();
     return shown;
 }
 

@@ -83,19 +83,28 @@ struct TransactionWindow {
     ui::TTimer* historyPoll;
 };
 
+// How a program keeps a fetched history and talks to its user: showMessage tells the user why
+// a command did nothing (the program goes on); confirm asks a question with the answers Yes
+// (true) and No, No the default.
+struct TransactionPolicies {
+    HistoryBuffer& history;
+    std::function<void(const std::wstring&)> showMessage;
+    std::function<bool(const std::wstring&)> confirm;
+};
+
 class TransactionPoller {
   public:
-    // showMessage tells the user why a command did nothing; the program goes on. confirm asks
-    // a question with the answers Yes (true) and No, No the default.
     TransactionPoller(const PollTable& table, TransactionWindow window, LibraryCalls& library,
-                      HistoryBuffer& history, std::function<void(const std::wstring&)> showMessage,
-                      std::function<bool(const std::wstring&)> confirm);
+                      TransactionPolicies policies);
 
     // Send (request kind 0, the send poll) or Get History (1, the history poll).
     void start(api::RequestKind kind);
     // One tick of each poll.
     void pollSend();
     void pollHistory();
+
+    ui::TTimer* sendPoll() const { return window_.sendPoll; }
+    ui::TTimer* historyPoll() const { return window_.historyPoll; }
 
   private:
     void showStage(int32_t status, const wchar_t* workingText);
@@ -107,9 +116,7 @@ class TransactionPoller {
     const PollTable& table_;
     TransactionWindow window_;
     LibraryCalls& library_;
-    HistoryBuffer& history_;
-    std::function<void(const std::wstring&)> showMessage_;
-    std::function<bool(const std::wstring&)> confirm_;
+    TransactionPolicies policies_;
     // The message text as the last fetch that showed a history left it; empty when none did.
     std::wstring shownHistory_;
 };

@@ -88,8 +88,10 @@ class TransactionPollerTest : public ::testing::TestWithParam<Program> {
         form = std::make_unique<PollerForm>(*GetParam().table);
         raw = form.get();
         poller = std::make_unique<client::TransactionPoller>(
-            *GetParam().table, form->window(), library, buffer,
-            [this](const std::wstring& message) { messages.push_back(message); }, noQuestion);
+            *GetParam().table, form->window(), library,
+            client::TransactionPolicies{
+                buffer, [this](const std::wstring& message) { messages.push_back(message); },
+                noQuestion});
     }
 
     // For a poller that is never to ask.
@@ -136,7 +138,8 @@ TEST_P(TransactionPollerTest, AHistoryBufferThatCannotBeHadFailsTheFetch) {
 TEST_P(TransactionPollerTest, AnUnboundLibraryFailsATransactionAtOnce) {
     client::LibraryCalls unbound{client::EntryPoints{}};
     client::TransactionPoller alone(
-        *GetParam().table, form->window(), unbound, buffer, [](const std::wstring&) {}, noQuestion);
+        *GetParam().table, form->window(), unbound,
+        client::TransactionPolicies{buffer, [](const std::wstring&) {}, noQuestion});
     for (api::RequestKind kind : {api::RequestKind::Send, api::RequestKind::FetchHistory}) {
         form->status->setCaption(L"before");
         alone.start(kind);
@@ -155,7 +158,8 @@ TEST_P(TransactionPollerTest, ProxyFieldsThatCannotBeReadLockNothing) {
         throw std::runtime_error("the proxy window cannot be made");
     };
     client::TransactionPoller alone(
-        *GetParam().table, window, library, buffer, [](const std::wstring&) {}, noQuestion);
+        *GetParam().table, window, library,
+        client::TransactionPolicies{buffer, [](const std::wstring&) {}, noQuestion});
     for (api::RequestKind kind : {api::RequestKind::Send, api::RequestKind::FetchHistory}) {
         EXPECT_THROW(alone.start(kind), std::runtime_error);
         EXPECT_TRUE(form->commandsEnabled());
@@ -168,9 +172,12 @@ TEST_P(TransactionPollerTest, ProxyFieldsThatCannotBeReadLockNothing) {
 // the error goes on to the program's display, nothing is sent, and the commands are usable.
 TEST_P(TransactionPollerTest, AQuestionThatCannotBeAskedLeavesTheCommandsUsable) {
     client::PerFetchHistoryBuffer history;
-    client::TransactionPoller alone(
-        *GetParam().table, form->window(), library, history, [](const std::wstring&) {},
-        [](const std::wstring&) -> bool { throw std::runtime_error("the box cannot be shown"); });
+    client::TransactionPoller alone(*GetParam().table, form->window(), library,
+                                    client::TransactionPolicies{history, [](const std::wstring&) {},
+                                                                [](const std::wstring&) -> bool {
+                                                                    throw std::runtime_error(
+                                                                        "the box cannot be shown");
+                                                                }});
     int32_t done = 0;
     Fake_ScriptStatuses(&done, 1);
     Fake_ScriptHistory(7, "history", 8);
