@@ -1,4 +1,5 @@
 #include "client/form_transactions.h"
+#include "client/binding.h"
 #include "ui/application.h"
 
 #include <utility>
@@ -30,6 +31,9 @@ FormTransactions::FormTransactions(ui::TForm& form, const PollTable& table,
     controls.getHistory->OnClick = [this] { poller_.start(api::RequestKind::FetchHistory); };
     poller_.sendPoll()->OnTimer = [this] { poller_.pollSend(); };
     poller_.historyPoll()->OnTimer = [this] { poller_.pollHistory(); };
+    // The library is bound once the main window's controls stand, for every program alike: a
+    // form cannot forget it.
+    bind();
 }
 
 } // namespace client

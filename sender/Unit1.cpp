@@ -71,8 +71,6 @@ TForm1::TForm1(POINT designedPosition)
         client::libraryCalls(), client::inTheApplicationsDisplay(historyBuffer));
     Timer1 = transactions_->sendPoll();
     Timer2 = transactions_->historyPoll();
-
-    client::bind();
 }
 
 void TForm1::Button1Click() {

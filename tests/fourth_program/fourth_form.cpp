@@ -42,8 +42,6 @@ FourthForm::FourthForm()
                           client::libraryCalls(), client::inTheApplicationsDisplay(historyBuffer));
     sendPoll = transactions_->sendPoll();
     historyPoll = transactions_->historyPoll();
-
-    client::bind();
 }
 
 } // namespace fourth
