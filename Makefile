@@ -2,18 +2,27 @@
 PROGRAM ?= smsdesk
 JOBS ?= $(shell nproc)
 
-.PHONY: run test dist screenshots build build-win64 build-win32 setup setup-test setup-i686 clean
+.PHONY: run test check format dist screenshots build build-win64 build-win32 setup setup-check \
+	setup-test setup-i686 clean
 
 run: setup build
 	scripts/run.sh $(PROGRAM)
 
-# The same tests on both builds: x86_64 under 64-bit Wine, then i686 (the release) under 32-bit
-# Wine (scripts/with-wine.sh --i686). Both run even when the first fails.
-test: setup-test setup-i686 build
+# The formatting, then the same tests on both builds: x86_64 under 64-bit Wine, then i686 (the
+# release) under 32-bit Wine (scripts/with-wine.sh --i686). Both run even when the first fails.
+test: setup-test setup-i686 format build
 	@status=0; \
 	scripts/with-wine.sh ctest --preset win64 || status=1; \
 	scripts/with-wine.sh --i686 ctest --preset win32 || status=1; \
 	exit $$status
+
+# The quick loop: the formatting, the x86_64 build, and its unit and window tests.
+check: setup-check format build-win64
+	scripts/with-wine.sh ctest --preset win64 -L '^(unit|window)$$' -j $(JOBS)
+
+# Fails on a C++ file that clang-format would change (scripts/check-format.sh).
+format:
+	scripts/check-format.sh
 
 # The release zips and installer packages in dist/, from both builds (scripts/dist.sh).
 dist: setup-test build
@@ -25,6 +34,9 @@ screenshots: setup-test build-win64
 
 setup:
 	scripts/setup.sh
+
+setup-check:
+	scripts/setup.sh check
 
 setup-test:
 	scripts/setup.sh test

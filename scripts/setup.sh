@@ -2,15 +2,19 @@
 # Installs the Debian packages that building and testing need, when any is missing, then
 # builds libcurl for both architectures from Debian's source package (once: build/curl).
 #   scripts/setup.sh        what `make run` needs
+#   scripts/setup.sh check  also clang-format, for the quick loop (make check)
 #   scripts/setup.sh test   also what the tests and make dist need (a real gateway, TLS front
 #                           and proxy for loopback tests; wixl for the installer packages,
 #                           msiinfo to read them; the tools that build the 32-bit runner:
-#                           scripts/setup-i686.sh)
+#                           scripts/setup-i686.sh), and clang-format
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # dpkg-dev and xz-utils unpack the curl source package (scripts/build-curl.sh).
 pkgs=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
       googletest wine64 fonts-wine xvfb xauth imagemagick zip unzip dpkg-dev xz-utils)
+if [ "${1:-}" = check ] || [ "${1:-}" = test ]; then
+    pkgs+=(clang-format)
+fi
 if [ "${1:-}" = test ]; then
     pkgs+=(kannel kannel-extras tinyproxy curl stunnel4 openssl wixl msitools
            patch gcc python3 ninja-build meson libglib2.0-dev pkg-config)
