@@ -106,30 +106,39 @@ std::optional<CertificateNames> namesOf(PCCERT_CONTEXT certificate) {
     return names;
 }
 
-} // namespace
+// The certificates a chain may be built of besides the system's: those the server sent and,
+// when TELVORA.ini names CAs, those CAs. The collection keeps the CAs' store open.
+struct ChainStores {
+    CertificateStore extra;
+    CertificateStore cas;
+};
 
-std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
-                                const std::vector<std::string>& cas) {
-    if (!server)
-        return L"the gateway showed no certificate";
-    const bool ownCa = !cas.empty();
-
-    CertificateStore extra(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
-    if (!extra || !CertAddStoreToCollection(extra.get(), server->hCertStore, 0, 0))
-        return L"the gateway's certificate cannot be checked";
-    CertificateStore caStore;
-    if (ownCa) {
-        caStore.reset(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
-        if (!caStore)
-            return L"the CA that TELVORA.ini names cannot be used";
-        for (const std::string& der : cas)
-            if (!CertAddEncodedCertificateToStore(
-                    caStore.get(), X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                    static_cast<DWORD>(der.size()), CERT_STORE_ADD_ALWAYS, nullptr))
-                return L"the CA that TELVORA.ini names cannot be used";
-        CertAddStoreToCollection(extra.get(), caStore.get(), 0, 0);
+std::optional<ChainStores> storesFor(PCCERT_CONTEXT server, const std::vector<std::string>& cas,
+                                     std::wstring& problem) {
+    ChainStores stores;
+    stores.extra.reset(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
+    if (!stores.extra || !CertAddStoreToCollection(stores.extra.get(), server->hCertStore, 0, 0)) {
+        problem = L"the gateway's certificate cannot be checked";
+        return std::nullopt;
     }
+    if (cas.empty())
+        return stores;
+    problem = L"the CA that TELVORA.ini names cannot be used";
+    stores.cas.reset(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
+    if (!stores.cas)
+        return std::nullopt;
+    for (const std::string& der : cas)
+        if (!CertAddEncodedCertificateToStore(
+                stores.cas.get(), X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                static_cast<DWORD>(der.size()), CERT_STORE_ADD_ALWAYS, nullptr))
+            return std::nullopt;
+    CertAddStoreToCollection(stores.extra.get(), stores.cas.get(), 0, 0);
+    problem.clear();
+    return stores;
+}
 
+// The chain from the server's certificate up, for a server's use; empty when none is built.
+CertificateChain chainOf(PCCERT_CONTEXT server, HCERTSTORE extra) {
     LPSTR serverAuth[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
     CERT_CHAIN_PARA para{};
     para.cbSize = sizeof para;
@@ -137,30 +146,28 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
     para.RequestedUsage.Usage.cUsageIdentifier = 1;
     para.RequestedUsage.Usage.rgpszUsageIdentifier = serverAuth;
     PCCERT_CHAIN_CONTEXT built = nullptr;
-    if (!CertGetCertificateChain(nullptr, server, nullptr, extra.get(), &para, 0, nullptr, &built))
-        return L"the gateway's certificate cannot be checked";
-    CertificateChain chain(built);
-    if (chain.get()->cChain == 0 || chain.get()->rgpChain[0]->cElement == 0)
-        return untrusted(ownCa);
+    if (!CertGetCertificateChain(nullptr, server, nullptr, extra, &para, 0, nullptr, &built))
+        return {};
+    return CertificateChain(built);
+}
 
-    // The certificate that trust rests on: with CAs of its own, the first of them met going up
-    // from the server's certificate; without, the chain's root, which the system must trust.
-    const CERT_SIMPLE_CHAIN& simple = *chain.get()->rgpChain[0];
-    DWORD trusted = simple.cElement - 1;
-    bool named = false;
-    for (DWORD i = 0; ownCa && !named && i < simple.cElement; ++i)
-        if (isOneOf(simple.rgpElement[i]->pCertContext, cas)) {
-            trusted = i;
-            named = true;
-        }
-    DWORD errors = errorsUpTo(*chain.get(), trusted);
-    if (errors & CERT_TRUST_IS_NOT_SIGNATURE_VALID)
-        return L"a signature in the gateway's certificate chain is not valid";
-    if (ownCa) {
-        if (!named)
-            return untrusted(true);
+// The certificate that trust rests on: with CAs of its own, the first of them met going up
+// from the server's certificate (nothing when none is); without, the chain's root, which the
+// system must trust.
+std::optional<DWORD> trustedElement(const CERT_SIMPLE_CHAIN& simple,
+                                    const std::vector<std::string>& cas) {
+    if (cas.empty())
+        return simple.cElement - 1;
+    for (DWORD i = 0; i < simple.cElement; ++i)
+        if (isOneOf(simple.rgpElement[i]->pCertContext, cas))
+            return i;
+    return std::nullopt;
+}
+
+// The chain's errors below the trusted certificate, in words.
+std::wstring chainProblem(PCCERT_CONTEXT server, DWORD errors, bool ownCa) {
+    if (ownCa)
         errors &= ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN);
-    }
     if (errors & CERT_TRUST_IS_NOT_TIME_VALID)
         return timeProblem(server);
     if (errors & (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN))
@@ -171,7 +178,14 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
         return L"the gateway's certificate has been revoked";
     if (errors != CERT_TRUST_NO_ERROR)
         return L"the gateway's certificate chain is not valid (" + hex(errors) + L")";
+    return {};
+}
 
+// The system's SSL policy on the chain as a server's (the name apart): a fault that it finds
+// above the trusted certificate does not count, since the policy looks at the whole chain
+// that the server sent.
+std::wstring sslPolicyProblem(PCCERT_CONTEXT server, PCCERT_CHAIN_CONTEXT chain, DWORD trusted,
+                              bool ownCa) {
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
     ssl.cbSize = sizeof ssl;
     ssl.dwAuthType = AUTHTYPE_SERVER;
@@ -182,35 +196,65 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
     policy.pvExtraPolicyPara = &ssl;
     CERT_CHAIN_POLICY_STATUS status{};
     status.cbSize = sizeof status;
-    if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status))
+    if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status))
         return L"the gateway's certificate cannot be checked";
-    // The policy looks at the whole chain that the server sent: a fault that it finds above
-    // the trusted certificate does not count.
     const bool aboveTrusted = status.lElementIndex > static_cast<LONG>(trusted);
     switch (static_cast<HRESULT>(status.dwError)) {
     case S_OK:
-    case CERT_E_CN_NO_MATCH: // the name is checked below
-        break;
+    case CERT_E_CN_NO_MATCH: // the name is checked apart
+        return {};
     case CERT_E_UNTRUSTEDROOT:
     case CERT_E_CHAINING:
-        if (!ownCa)
-            return untrusted(false);
-        break; // the named certificate is in the chain: what lies above it does not count
+        // With CAs of its own, the named certificate is in the chain: what lies above it does
+        // not count.
+        return ownCa ? L"" : untrusted(false);
     case CERT_E_EXPIRED:
-        if (!aboveTrusted)
-            return timeProblem(server);
-        break;
+        return aboveTrusted ? L"" : timeProblem(server);
     default:
-        if (!aboveTrusted)
-            return L"the gateway's certificate is refused (" + hex(status.dwError) + L")";
+        return aboveTrusted
+                   ? L""
+                   : L"the gateway's certificate is refused (" + hex(status.dwError) + L")";
     }
+}
 
+std::wstring nameProblem(PCCERT_CONTEXT server, const std::wstring& host) {
     std::optional<CertificateNames> names = namesOf(server);
     if (!names)
         return L"the gateway's certificate cannot be checked";
     if (!namesHost(*names, host))
         return L"the gateway's certificate is for another name than " + host;
     return {};
+}
+
+} // namespace
+
+std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
+                                const std::vector<std::string>& cas) {
+    if (!server)
+        return L"the gateway showed no certificate";
+    const bool ownCa = !cas.empty();
+    std::wstring problem;
+    std::optional<ChainStores> stores = storesFor(server, cas, problem);
+    if (!stores)
+        return problem;
+    CertificateChain chain = chainOf(server, stores->extra.get());
+    if (!chain)
+        return L"the gateway's certificate cannot be checked";
+    if (chain.get()->cChain == 0 || chain.get()->rgpChain[0]->cElement == 0)
+        return untrusted(ownCa);
+    const CERT_SIMPLE_CHAIN& simple = *chain.get()->rgpChain[0];
+    std::optional<DWORD> trusted = trustedElement(simple, cas);
+    DWORD errors = errorsUpTo(*chain.get(), trusted.value_or(simple.cElement - 1));
+    if (errors & CERT_TRUST_IS_NOT_SIGNATURE_VALID)
+        return L"a signature in the gateway's certificate chain is not valid";
+    if (!trusted)
+        return untrusted(true);
+    problem = chainProblem(server, errors, ownCa);
+    if (problem.empty())
+        problem = sslPolicyProblem(server, chain.get(), *trusted, ownCa);
+    if (problem.empty())
+        problem = nameProblem(server, host);
+    return problem;
 }
 
 } // namespace telvora
