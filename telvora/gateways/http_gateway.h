@@ -15,11 +15,8 @@ namespace telvora {
 class HttpGateway final : public Gateway {
   public:
     // How many numbers of a send go side by side at most, each lane over a connection of its
-    // own. Measured (bench/network, README "Several numbers"): ten SMS to eight numbers at 300
-    // ms a round trip and 150 ms to answer took 19.7 s over 2 lanes, 10.6 s over 4 and over 6
-    // (two numbers still share a lane), 6.1 s over 8; on loopback, where a connection costs only
-    // its handshake's processing, 4 lanes were quickest. Four keeps a send's load on a gateway
-    // and the proxy small, and a lane's thread and TLS session cheap.
+    // own. More lanes pay off only over a slow network, and each costs the gateway and the
+    // proxy a connection, and us a thread and a TLS session (docs/benchmarks.md, "Lanes").
     static constexpr size_t mostConnections = 4;
 
     // url: the gateway's send address, as TELVORA.ini gives it (checked there); cas: the
