@@ -2,8 +2,8 @@
 # A send of a three-part text to 1, 2, 4 and the most numbers one message may go to, through
 # the proxy to the real chain on loopback (smsbox behind stunnel over https, the test CA named
 # by TELVORA.ini's ca line): the time from TELVORA_Send to status 0, and per request.
-# Target: the largest send well inside the transaction's 30 s (README, "Several numbers", turns
-# the time per request into what a provider's latency adds).
+# Target: the largest send well inside the transaction's 30 s (docs/gateway.md, "Why 16 numbers
+# and 4 lanes", turns the time per request into what a provider's latency adds).
 #   bench/recipients/run.sh [BUILD_DIR] [ROUNDS]     (BUILD_DIR defaults to build/win64)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)

@@ -1,4 +1,4 @@
-// The six entry points (ordinals in api/entry_point_list.h). They only hand over to the parts of
+// The entry points (ordinals in api/entry_point_list.h). They only hand over to the parts of
 // the library; no exception leaves them, since the caller's code cannot catch ours.
 #include "api/telvora.h"
 #include "telvora/about/about.h"

@@ -1,4 +1,4 @@
-// This loaded DLL: its module, and the library object that the six entry points hand over
+// This loaded DLL: its module, and the library object that the entry points hand over
 // to, made as the DLL is loaded and deleted as it is unloaded (dllmain.cpp).
 #pragma once
 

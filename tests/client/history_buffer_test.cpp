@@ -1,4 +1,5 @@
-// The two programs' history buffers: how each reads a reported length, and what it keeps.
+// The history buffers of smsdesk and smsdesk-compact: how each reads a reported length, and
+// what it keeps.
 #include "client/history_buffer.h"
 
 #include <gtest/gtest.h>

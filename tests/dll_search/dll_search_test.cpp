@@ -1,4 +1,4 @@
-// A TELVORA.dll that is not beside the program is never loaded, by any of the three programs:
+// A TELVORA.dll that is not beside the program is never loaded, by any program:
 // not from the program's current folder, not from a folder on PATH; whether a library lies
 // beside the program (then that one is used) or none does (then each program behaves as
 // without a library). The planted library leaves a mark when it is loaded.

@@ -1,7 +1,7 @@
 // A TELVORA.dll planted where the programs must never look for it: in their current folder
 // or in a folder on PATH. If a program loads it all the same, it leaves a mark: the file that
-// PLANTED_TELVORA_MARK names, holding the path it was loaded from. It exports the six entry
-// points by name and by ordinal, so that a program would bind it as it binds the real one.
+// PLANTED_TELVORA_MARK names, holding the path it was loaded from. It exports every entry
+// point by name and by ordinal, so that a program would bind it as it binds the real one.
 #include <windows.h>
 
 #include <cstdint>

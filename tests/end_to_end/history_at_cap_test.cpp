@@ -30,8 +30,8 @@ const Program programs[] = {
 };
 
 // How long the window may take to answer a message before the test calls it frozen: far
-// above what a tick should take (the benchmark's target is half a second), far below the
-// minute and more that a history of many MiB took.
+// above what a tick should take (the benchmark's target is half a second), far below what a
+// history of many MiB takes (docs/benchmarks.md).
 constexpr DWORD answerMs = 5000;
 
 // The account's history file, a little over the library's cap: numbered lines, oldest first.

@@ -99,7 +99,7 @@ TEST(Smsdesk, WithoutTheLibraryReportsItOnceBeforeTheMainWindow) {
 }
 
 // Each binding with a library it can bind: the main window opens without a word, start-up
-// calls nothing, About reaches the library's sixth entry point exactly once, closing ends
+// calls nothing, About reaches the library's TELVORA_About exactly once, closing ends
 // with 0.
 TEST(Sender, BindsTheLibraryAndCallsAboutThroughIt) {
     const struct {

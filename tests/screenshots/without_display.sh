@@ -14,7 +14,8 @@ if [ ! -f "$shot" ]; then
     echo "FAIL  no $shot"
     exit 1
 fi
-# A message box with a frame, an icon and a button: about 230 x 120 pixels, many colours.
+# A message box with a frame, an icon and a button: the size of a message box (its size is in
+# docs/benchmarks.md), many colours.
 read -r width height colours < <(identify -format '%w %h %k\n' "$shot")
 echo "$shot: ${width}x$height, $colours colours"
 if [ "$width" -lt 120 ] || [ "$width" -gt 500 ] || [ "$height" -lt 80 ] || [ "$height" -gt 300 ]; then

@@ -20,7 +20,7 @@ struct Window {
     std::vector<Piece> (*pieces)();
 };
 
-// "MS Sans Serif" 8.25 points, both programs' font: 11 pixels high at 96 pixels per inch.
+// "MS Sans Serif" 8.25 points, every program's font: 11 pixels high at 96 pixels per inch.
 inline constexpr int kMsSansSerifHeight96 = 11;
 
 inline void expectEveryWindowLaidOutForTheRunsDpi(const std::vector<Window>& windows,
