@@ -16,7 +16,8 @@ class HttpGateway final : public Gateway {
   public:
     // How many numbers of a send go side by side at most, each lane over a connection of its
     // own. More lanes pay off only over a slow network, and each costs the gateway and the
-    // proxy a connection, and us a thread and a TLS session (docs/benchmarks.md, "Lanes").
+    // proxy a connection, and us a thread and a TLS session (docs/benchmarks.md, "The most
+    // numbers and lanes").
     static constexpr size_t mostConnections = 4;
 
     // url: the gateway's send address, as TELVORA.ini gives it (checked there); cas: the
