@@ -85,6 +85,114 @@ bool lineStartBefore(HANDLE file, uint64_t position, char* buffer, size_t capaci
     return true;
 }
 
+// The whole lines of a chunk that starts at begin in the file, from its byte from on, each
+// added to fetched, the newest first; starts is room for their places. False when the fetch is
+// full.
+bool addLinesOf(Fetched& fetched, const char* data, uint64_t begin, size_t from, size_t size,
+                std::vector<size_t>& starts) {
+    starts.clear();
+    size_t at = from;
+    while (at < size) {
+        const char* lf = nextLineFeed(data + at, data + size);
+        if (lf == data + size)
+            break;
+        starts.push_back(at);
+        at = static_cast<size_t>(lf - data) + 1;
+    }
+    starts.push_back(at); // just past the chunk's last complete line
+
+    for (size_t i = starts.size() - 1; i > 0; --i) {
+        size_t lineBegin = starts[i - 1];
+        size_t lineEnd = starts[i] - 1; // its LF
+        if (lineEnd == lineBegin || data[lineEnd - 1] != '\r')
+            continue; // a closed fragment
+        --lineEnd;
+        std::string_view line(data + lineBegin, lineEnd - lineBegin);
+        if (!fetched.add(begin + lineBegin, line, line.size()))
+            return false;
+    }
+    return true;
+}
+
+enum class Read { On, Full, Failed };
+
+// A line that ends at end and could never fit in a fetch, whole or unfinished (the chunk just
+// before end, at begin, holds no line feed but maybe its last byte): a whole one shows cut.
+// end becomes where the older lines end.
+Read pastLongLine(HANDLE file, Fetched& fetched, uint64_t begin, uint64_t& end, char* buffer,
+                  size_t capacity) {
+    const size_t size = static_cast<size_t>(end - begin);
+    bool whole = buffer[size - 1] == '\n' && buffer[size - 2] == '\r';
+    uint64_t start = 0;
+    if (!lineStartBefore(file, begin, buffer, capacity, start))
+        return Read::Failed;
+    if (whole) {
+        std::string shown(damagedLineShown + 1, '\0'); // and the byte after
+        if (!readAt(file, start, shown.data(), shown.size()))
+            return Read::Failed;
+        if (!fetched.add(start, shown, end - 2 - start))
+            return Read::Full;
+    }
+    end = start;
+    return Read::On;
+}
+
+// A buffer that grows to the largest chunk read into it, and keeps its room.
+class ChunkBuffer {
+  public:
+    char* hold(size_t size) {
+        if (allocated_ < size) {
+            chunk_.reset(new char[size]);
+            allocated_ = size;
+        }
+        return chunk_.get();
+    }
+
+  private:
+    std::unique_ptr<char[]> chunk_;
+    size_t allocated_ = 0;
+};
+
+// The file's newest lines into fetched. The file is read from its end, a chunk at a time, into
+// one small buffer, and each chunk's complete lines go straight into the history, newest first:
+// no second copy of a long history. Every chunk but the first (the file's start) begins just
+// after an LF, so it holds whole lines only; the file's last bytes after its last LF are an
+// unfinished line and are left out, and so is every line that ends in a bare LF (a closed
+// fragment). Pieces smaller than the cap: a fetch at the cap reads a few.
+bool readBackwards(HANDLE file, uint64_t end, Fetched& fetched) {
+    size_t capacity = 16 * 1024;
+    ChunkBuffer buffer;
+    std::vector<size_t> starts;
+    while (end > 0) {
+        uint64_t begin = end > capacity ? end - capacity : 0;
+        size_t size = static_cast<size_t>(end - begin);
+        char* data = buffer.hold(size);
+        if (!readAt(file, begin, data, size))
+            return false;
+        // The chunk's first line starts after its first LF (the bytes before it belong to a
+        // line that the next chunk reads whole).
+        size_t from = 0;
+        if (begin > 0) {
+            const char* lf = nextLineFeed(data, data + size);
+            if (lf >= data + size - 1) { // a line longer than the chunk
+                if (capacity <= HistoryStore::fetchCap + 2) {
+                    capacity *= 2; // read more of it
+                    continue;
+                }
+                Read past = pastLongLine(file, fetched, begin, end, data, capacity);
+                if (past != Read::On)
+                    return past == Read::Full;
+                continue;
+            }
+            from = static_cast<size_t>(lf - data) + 1;
+        }
+        if (!addLinesOf(fetched, data, begin, from, size, starts))
+            return true;
+        end = begin + from;
+    }
+    return true;
+}
+
 } // namespace
 
 bool HistoryStore::read(std::string_view account, std::string& history) const {
@@ -105,84 +213,8 @@ bool HistoryStore::read(std::string_view account, std::string& history) const {
     // A longer history is cut to its newest part (whole lines): more is not something a text
     // area can show anyway, and a history that keeps growing must stay fetchable.
     history.reserve(static_cast<size_t>(std::min<uint64_t>(fileSize.QuadPart, fetchCap)));
-
-    // The file is read from its end, a chunk at a time, into one small buffer, and each chunk's
-    // complete lines go straight into the history, newest first: no second copy of a long
-    // history. Every chunk but the first (the file's start) begins just after an LF, so it
-    // holds whole lines only; the file's last bytes after its last LF are an unfinished line
-    // and are left out, and so is every line that ends in a bare LF (a closed fragment).
-    // Pieces smaller than the cap: a fetch at the cap reads a few.
-    size_t capacity = 16 * 1024;
-    std::unique_ptr<char[]> chunk;
-    size_t allocated = 0;
-    std::vector<size_t> starts;
-    uint64_t end = static_cast<uint64_t>(fileSize.QuadPart);
     Fetched fetched(history, file.get());
-    while (end > 0) {
-        uint64_t begin = end > capacity ? end - capacity : 0;
-        size_t size = static_cast<size_t>(end - begin);
-        if (allocated < size) {
-            chunk.reset(new char[size]);
-            allocated = size;
-        }
-        const char* data = chunk.get();
-        if (!readAt(file.get(), begin, chunk.get(), size))
-            return false;
-
-        // The chunk's first line starts after its first LF (the bytes before it belong to a
-        // line that the next chunk reads whole). A line longer than the chunk: read more.
-        size_t from = 0;
-        if (begin > 0) {
-            const char* lf = nextLineFeed(data, data + size);
-            if (lf >= data + size - 1) {
-                if (capacity <= fetchCap + 2) {
-                    capacity *= 2;
-                    continue;
-                }
-                // A line that could never fit, whole or unfinished: its start is further back.
-                // A whole one shows cut; then the older lines.
-                bool whole = data[size - 1] == '\n' && data[size - 2] == '\r';
-                uint64_t start = 0;
-                if (!lineStartBefore(file.get(), begin, chunk.get(), capacity, start))
-                    return false;
-                if (whole) {
-                    uint64_t length = end - 2 - start;
-                    std::string shown(damagedLineShown + 1, '\0'); // and the byte after
-
-                    if (!readAt(file.get(), start, shown.data(), shown.size()))
-                        return false;
-                    if (!fetched.add(start, shown, length))
-                        return true;
-                }
-                end = start;
-                continue;
-            }
-            from = static_cast<size_t>(lf - data) + 1;
-        }
-        starts.clear();
-        size_t at = from;
-        while (at < size) {
-            const char* lf = nextLineFeed(data + at, data + size);
-            if (lf == data + size)
-                break;
-            starts.push_back(at);
-            at = static_cast<size_t>(lf - data) + 1;
-        }
-        starts.push_back(at); // just past the chunk's last complete line
-
-        for (size_t i = starts.size() - 1; i > 0; --i) {
-            size_t lineBegin = starts[i - 1];
-            size_t lineEnd = starts[i] - 1; // its LF
-            if (lineEnd == lineBegin || data[lineEnd - 1] != '\r')
-                continue;
-            --lineEnd;
-            std::string_view line(data + lineBegin, lineEnd - lineBegin);
-            if (!fetched.add(begin + lineBegin, line, line.size()))
-                return true;
-        }
-        end = begin + from;
-    }
-    return true;
+    return readBackwards(file.get(), static_cast<uint64_t>(fileSize.QuadPart), fetched);
 }
 
 } // namespace telvora
