@@ -1,4 +1,4 @@
-// The gateway library as both programs call it: the six entry points, reached through a
+// The gateway library as every program calls it: its entry points, reached through a
 // table that is either bound already (at start-up, or by the system loader) or bound piece by
 // piece at each entry point's first call. Texts are the windows' texts; each is converted to
 // a library text for its call only.

@@ -29,9 +29,8 @@ class HistoryStore {
     static constexpr ULONGLONG noDeadline = ~0ull;
     // The most a fetch hands out: the newest lines of a longer history, whole, up to this many
     // bytes (CR LF between lines included). The programs set all of it into their message
-    // field at once, and the window answers nothing meanwhile: under Wine on a busy machine
-    // that took up to 0.3 s for 32 KiB, 0.6 s for 48 KiB and 85 s for 16 MiB
-    // (bench/history_shown).
+    // field at once, and the window answers nothing meanwhile: the cap keeps that short
+    // (docs/benchmarks.md, "A history shown").
     static constexpr size_t fetchCap = 32 * 1024;
 
     // The folder named by TELVORA_HOME when set, else "TELVORA" in the user's roaming

@@ -7,10 +7,9 @@
 namespace telvora {
 
 // The first LF from p on, or end. Eight bytes at a time (a byte of w ^ "\n\n..." is zero where
-// w has an LF), and not std::memchr (or std::string_view::find, which calls it): on the reader's
-// pieces of usual lines, x86_64 under Wine, this took 2.8 us per 16 KiB and 6.4 per 32 KiB,
-// memchr 28 and 44, find 27 and 47 (bench/line_feed_scan); a whole fetch at the cap, 0.9 ms.
-// On i686 (32-bit Wine under qemu): 21 us per 16 KiB, memchr 62, find 56.
+// w has an LF), and not std::memchr (or std::string_view::find, which calls it): Wine's memchr
+// is several times slower on the reader's pieces of usual lines (docs/benchmarks.md, "The
+// history reader's line feeds").
 inline const char* nextLineFeed(const char* p, const char* end) {
     constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080, lf = ones * '\n';
     while (end - p >= 8) {
