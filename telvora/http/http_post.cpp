@@ -10,7 +10,11 @@
 // One connection for many requests: the connection keeps one libcurl handle, and libcurl keeps
 // the handle's connection (TCP, the proxy's tunnel, TLS) open between its requests, as long as
 // the gateway does (HTTP/1.1 keep-alive). A connection that the other end closed while it was
-// idle is found closed before the next request goes, and that request opens a new one.
+// idle is found closed before the next request goes, and that request opens a new one. libcurl
+// looks for that itself on a plain TCP connection only (under Schannel's TLS it takes every
+// kept connection for alive), so the library looks too: an idle connection whose last answer
+// was read whole has nothing more to say; anything readable on its socket (TLS's close_notify,
+// a FIN, a reset) means that the other end is done with it.
 //
 // Never twice. A request on a kept connection that gets no byte of an answer is, for libcurl,
 // a connection that died just before it was used: it sends the same request again on a new
@@ -45,6 +49,7 @@
 #include "win/text.h"
 
 #include <curl/curl.h>
+#include <winsock2.h>
 #include <schannel.h>
 #include <security.h>
 
@@ -191,6 +196,20 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return guarded(exchange, size_t{0}, [&] { return body(exchange, data, size * count); });
 }
 
+// Whether the connection that libcurl kept from the last exchange has been closed (or spoken on)
+// by the other end since; false when none is kept (libcurl then opens a new one anyway).
+bool keptConnectionEnded(CURL* curl) {
+    curl_socket_t kept = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &kept) != CURLE_OK ||
+        kept == CURL_SOCKET_BAD)
+        return false;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(kept, &readable);
+    timeval now{0, 0};
+    return select(0, &readable, nullptr, nullptr, &now) != 0; // readable, or the socket failed
+}
+
 std::wstring describe(CURLcode result, CURL* curl, const char* detail) {
     std::wstring why = win::utf16FromUtf8(*detail ? detail : curl_easy_strerror(result));
     long proxyAnswer = 0;
@@ -310,6 +329,8 @@ struct HttpConnection::Handle {
             curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
         }
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        // One connection kept: a new one (after the gateway closed the last) closes the old.
+        curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 1L);
         curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, beforeSending);
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeadLine);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
@@ -370,6 +391,7 @@ std::optional<HttpAnswer> HttpConnection::post(const HttpRequest& request, const
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectBounds ? connectMs : timeoutMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, keptConnectionEnded(c) ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_PREREQDATA, &exchange);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange);

@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <tuple>
 
 using namespace chain;
@@ -266,6 +269,100 @@ TEST_F(KeptConnection, AGatewayThatClosesIsReachedAgainOverANewConnection) {
         auto notes = sender.notes();
         EXPECT_EQ(notes,
                   (std::map<std::string, std::string>{{number(0), "3 SMS"}, {number(1), "3 SMS"}}));
+    }
+}
+
+// What the closing gateway (closing_gateway.py) took for one case, by its token: each request's
+// number and part, and how many requests each of its connections carried.
+struct Taken {
+    std::vector<Seen> requests;
+    std::map<int, int> byConnection;
+};
+Taken takenBy(const std::string& token) {
+    std::ifstream log(std::filesystem::path(windowsPath(environment("GATEWAY_CLOSING_LOG"))));
+    Taken taken;
+    std::string line;
+    while (std::getline(log, line)) {
+        std::istringstream fields(line);
+        std::string which;
+        Seen seen;
+        int connection = 0;
+        if (fields >> which >> seen.to >> seen.part >> connection && which == token) {
+            taken.requests.push_back(seen);
+            ++taken.byConnection[connection];
+        }
+    }
+    return taken;
+}
+
+// A gateway that keeps the connection (no "Connection: close", answers of known length) and
+// closes it at once after an answer: a FIN, TLS's close_notify then a FIN, or a reset, over
+// http and https, directly and through the proxy's tunnel. The next request finds the
+// connection closed before it goes, and goes on a new one: status 0, every part to every
+// number once, and a connection that stands is still used for the next request. (libcurl alone
+// sees the close of a plain TCP connection, not of one under Schannel's TLS: the request went
+// on the dead one, got no answer, and counted as may have gone.)
+// Through the proxy, the tunnel ends with the proxy's own FIN, whatever the gateway sent: right
+// after the answer when the gateway's FIN came with it (fin, close_notify). A reset comes a
+// moment after the answer, and the proxy may pass the answer on before it sees the reset; the
+// next request may then be on its way before the close, as in AnSmsThatGotNoAnswerIsNotSentAgain.
+// Plain http through this proxy keeps no connection: it closes after each answer, saying so.
+TEST_F(KeptConnection, AConnectionClosedAfterAnAnswerIsFoundClosedBeforeTheNextRequest) {
+    const Services& s = Services::get();
+    const uint16_t httpPort = environmentPort("GATEWAY_CLOSING_PORT");
+    const uint16_t httpsPort = environmentPort("GATEWAY_CLOSING_TLS_PORT");
+    ASSERT_NE(httpPort * httpsPort, 0) << "run through with-gateway.sh";
+    struct Road {
+        bool https, proxy;
+        const char* how; // closing_gateway.py's: fin, close_notify, rst
+    };
+    const Road roads[] = {
+        {false, false, "fin"},         {false, false, "rst"}, {true, false, "fin"},
+        {true, false, "close_notify"}, {true, false, "rst"},  {true, true, "fin"},
+        {true, true, "close_notify"},
+    };
+    struct Case {
+        Road road;
+        int after; // the gateway closes a connection after so many answers
+        size_t numbers;
+    };
+    std::vector<Case> cases;
+    for (const Road& road : roads)
+        for (int after : {1, 2})
+            for (size_t numbers : {1, 8})
+                cases.push_back({road, after, numbers});
+    constexpr size_t parts = 3;
+    static int tokens = 0;
+    for (const Case& c : cases) {
+        const std::string token = "case" + std::to_string(++tokens);
+        const Road& r = c.road;
+        SCOPED_TRACE(std::string(r.https ? "https" : "http") +
+                     (r.proxy ? " through the proxy" : "") + ", " + r.how + " after answer " +
+                     std::to_string(c.after) + ", " + std::to_string(c.numbers) + " numbers (" +
+                     token + ")");
+        const std::string url = (r.https ? "https://localhost:" + std::to_string(httpsPort)
+                                         : "http://127.0.0.1:" + std::to_string(httpPort)) +
+                                "/close-after/" + std::to_string(c.after) + "/" + r.how + "/" +
+                                token;
+        telvora_test::ScratchHome home;
+        Sender sender(iniFor(url, r.https ? caPemLine() : ""));
+        ASSERT_TRUE(sender.ok());
+        int32_t status = r.proxy ? sender.send(typedNumbers(c.numbers), textOf(parts), s.proxy,
+                                               s.proxyUser, s.proxyPassword)
+                                 : sender.send(typedNumbers(c.numbers), textOf(parts));
+        EXPECT_EQ(status, 0) << utf8(telvora_test::aboutOf(sender.library()));
+
+        Taken taken = takenBy(token);
+        EXPECT_EQ(sorted(taken.requests), everyPart(c.numbers, parts));
+        // Every connection carried as many requests as the gateway allows, but a lane's last.
+        size_t shortConnections = 0;
+        for (auto [connection, requests] : taken.byConnection)
+            shortConnections += requests < c.after;
+        EXPECT_LE(shortConnections, std::min(c.numbers, lanes));
+        std::map<std::string, std::string> expected;
+        for (size_t i = 0; i < c.numbers; ++i)
+            expected[number(i)] = std::to_string(parts) + " SMS";
+        EXPECT_EQ(sender.notes(), expected);
     }
 }
 

@@ -32,6 +32,11 @@
 #   GATEWAY_PEER_TLS_PORT, GATEWAY_PEER_UNTRUSTED_TLS_PORT   stunnel in front of that gateway,
 #                         with the certificate for localhost from the test CA, and from the
 #                         other CA
+#   GATEWAY_CLOSING_PORT, GATEWAY_CLOSING_TLS_PORT   a gateway that keeps its connections and
+#                         closes them after an answer as the request's path asks
+#                         (closing_gateway.py), over http, and over https with the
+#                         certificate for localhost from the test CA; it writes every request
+#                         it takes to GATEWAY_CLOSING_LOG
 #   GATEWAY_DOWN_URL      a send address where nothing listens
 #   GATEWAY_HUNG_URL      a send address that takes connections and never answers
 #   GATEWAY_ACCOUNT_USER, GATEWAY_ACCOUNT_PIN   the sendsms user (own number and PIN)
@@ -129,7 +134,8 @@ wait_for_port() { # PORT PID WHAT [ADDRESS]
 mkdir -p "$scratch/logs"
 claim_ports admin_port smsbox_port smsc_port sendsms_port proxy_port down_port hung_port \
     tls_port tls_other_name_port tls_expired_port tls_untrusted_port tls_forged_root_port \
-    tls_forged_self_port tls_own_chain_port peer_port tls_peer_port tls_peer_untrusted_port
+    tls_forged_self_port tls_own_chain_port peer_port tls_peer_port tls_peer_untrusted_port \
+    closing_port closing_tls_port
 
 # Certificates of the test CA for the host name check: NAME|CN|SAN (no SAN: no subjectAltName
 # at all). Each is served on 127.0.0.1 (the tests reach it as 127.0.0.1, as localhost, and
@@ -405,6 +411,10 @@ for each in "${!tls_ports[@]}"; do
     [[ $each == *@::1 ]] && address=::1
     wait_for_port "${tls_ports[$each]}" "${pids[-1]}" stunnel "$address"
 done
+start python3 "$(dirname "${BASH_SOURCE[0]}")/closing_gateway.py" "$closing_port" \
+    "$closing_tls_port" "$certs/localhost.pem" "$certs/server.key" "$scratch/logs/closing-gateway.log"
+wait_for_port "$closing_port" "${pids[-1]}" "closing gateway"
+wait_for_port "$closing_tls_port" "${pids[-1]}" "closing gateway"
 start /usr/bin/tinyproxy -d -c "$scratch/tinyproxy.conf"
 wait_for_port "$proxy_port" "${pids[-1]}" tinyproxy
 start /usr/bin/tinyproxy -d -c "$scratch/hung.conf"
@@ -439,6 +449,8 @@ export GATEWAY_PROXY="localhost:$proxy_port"
 export GATEWAY_PROXY_USER=$proxy_user GATEWAY_PROXY_PASSWORD=$proxy_password
 export GATEWAY_PEER_PORT=$peer_port GATEWAY_PEER_TLS_PORT=$tls_peer_port
 export GATEWAY_PEER_UNTRUSTED_TLS_PORT=$tls_peer_untrusted_port
+export GATEWAY_CLOSING_PORT=$closing_port GATEWAY_CLOSING_TLS_PORT=$closing_tls_port
+export GATEWAY_CLOSING_LOG="$scratch/logs/closing-gateway.log"
 export GATEWAY_DOWN_URL="http://127.0.0.1:$down_port/cgi-bin/sendsms"
 export GATEWAY_HUNG_URL="http://127.0.0.1:$hung_port/cgi-bin/sendsms"
 export GATEWAY_ACCOUNT_USER=$account_user GATEWAY_ACCOUNT_PIN=$account_pin
