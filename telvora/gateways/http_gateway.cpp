@@ -12,7 +12,7 @@
 // for each number that got it (or a part of it, or may have): send_lines.h.
 //
 // Lanes (lanes.h): the numbers go side by side, over up to mostConnections connections at once
-// (each kept for all the requests of its lane: telvora/http/http_post.h), each number's parts
+// (each kept for all the requests of its lane: telvora/http/kept_connection.h), each number's parts
 // in order on one of them. An exchange that gets no answer at all (no connection, the
 // deadline, a connection closed under a request) stops the whole send: no lane starts another
 // request, as the numbers after it would fare no better. A part whose request went out with no
@@ -33,7 +33,7 @@
 #include "telvora/gateways/outgoing.h"
 #include "telvora/gateways/send_lines.h"
 #include "telvora/gateways/send_progress.h"
-#include "telvora/http/http_post.h"
+#include "telvora/http/kept_connection.h"
 #include "telvora/phone_number.h"
 #include "win/text.h"
 
@@ -61,7 +61,7 @@ class LanesOfASend {
     void runLane(size_t lane) noexcept {
         Delivery* current = nullptr;
         try {
-            HttpConnection connection(proxy_, cas_);
+            KeptConnection connection(proxy_, cas_);
             const HttpSteps steps{.connected = [this] { progress_.connected(); },
                                   .answered = [this] { progress_.answered(); }};
             for (auto next = queue_.first(lane); next; next = queue_.next()) {
@@ -78,7 +78,7 @@ class LanesOfASend {
     }
 
     // One number's parts, one after the other on the lane's connection.
-    void sendTo(Delivery& delivery, HttpConnection& connection, const HttpSteps& steps) {
+    void sendTo(Delivery& delivery, KeptConnection& connection, const HttpSteps& steps) {
         for (size_t part = 0; part < requests_.partCount() && !queue_.stopped(); ++part) {
             HttpRequest request;
             requests_.fill(request, delivery.number, part, deadline_);

@@ -3,7 +3,7 @@
 // text (of the part) as the body.
 #pragma once
 
-#include "telvora/http/http_post.h"
+#include "telvora/http/kept_connection.h"
 #include "telvora/proxy.h"
 #include "telvora/sms_text.h"
 

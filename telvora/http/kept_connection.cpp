@@ -1,6 +1,6 @@
 // The exchange goes through libcurl (built with Schannel, the system's TLS): the platform's
 // own HTTP clients copy the request's headers, PIN included, onto the proxy's CONNECT, and
-// under Wine cannot pass an authenticating proxy at all (see the README).
+// under Wine cannot pass an authenticating proxy at all (docs/gateway.md, "Why libcurl").
 //
 // What the proxy sees: for http, the request itself, with our Proxy-Authorization (Basic, sent
 // at once, so that the proxy never has to ask and a refusal is final). For https, only the
@@ -20,13 +20,13 @@
 // a connection that died just before it was used: it sends the same request again on a new
 // connection, quietly, a POST included, though the gateway may well have taken the first one.
 // Every request libcurl makes goes through the pre-request callback first, a repeat included:
-// the callback lets a request go once, and refuses a second attempt, which then fails the
-// exchange (its request may have gone). A connection found closed before the request went (the
+// the callback lets a request go once (OneAttempt), and refuses a second attempt, which then fails
+// the exchange (its request may have gone). A connection found closed before the request went (the
 // gateway closed it while it was idle) is no attempt: libcurl opens a new one first, and the
 // request goes on that. (A body given through a read callback that cannot rewind would stop the
 // repeat too, but libcurl then sends head and body apart, and a TLS front that waits to
-// coalesce small writes holds each request's body for its peer's delayed acknowledgement: 40 ms
-// a request, measured through stunnel.)
+// coalesce small writes holds each request's body for its peer's delayed acknowledgement:
+// docs/benchmarks.md, "One send over https".)
 //
 // The certificate is checked in the pre-request callback, which libcurl calls before every
 // request, on a kept connection as on a new one: after the handshake, before the first byte of
@@ -39,7 +39,7 @@
 // the proxy's tunnel, the TLS handshake) has connectMs to stand. Redirects are not followed:
 // the credentials in the headers go to the configured address only.
 #define SECURITY_WIN32
-#include "telvora/http/http_post.h"
+#include "telvora/http/kept_connection.h"
 #include "telvora/http/certificate_check.h"
 #include "telvora/http/certificate_owners.h"
 #include "telvora/http/curl_setup.h"
@@ -53,6 +53,7 @@
 #include <schannel.h>
 #include <security.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -104,6 +105,19 @@ std::wstring hostOf(const std::string& url, bool& secure) {
     return host;
 }
 
+// Never twice, in one place: libcurl's pre-request callback lets a request go once, and
+// refuses a second attempt (libcurl's quiet repeat on a new connection), which then fails the
+// exchange; and a request that went, and got no whole answer, may have reached the gateway.
+class OneAttempt {
+  public:
+    bool mayGo() const { return !went_; } // false: this would be the request's second time
+    void goes() { went_ = true; }         // head and body go now, in one write
+    bool mayHaveGone() const { return went_; }
+
+  private:
+    bool went_ = false;
+};
+
 struct Exchange {
     CURL* curl = nullptr;
     const HttpSteps& steps;
@@ -112,7 +126,7 @@ struct Exchange {
     bool secure = false;
     std::wstring problem;     // set by the callbacks when they stop the exchange
     bool outOfMemory = false; // a callback stopped it: no room for what it had to keep
-    bool requestLeft = false; // the request went out (or began to)
+    OneAttempt attempt;
     bool headEnded = false;
     std::string body;
 };
@@ -132,7 +146,7 @@ Result guarded(Exchange& exchange, Result stop, Callback callback) noexcept {
 // After the connection (and the tunnel, and the handshake) stands, before the request goes:
 // for every request, on a kept connection too, and for each attempt of libcurl's.
 int checkBeforeSending(Exchange& exchange) {
-    if (exchange.requestLeft) {
+    if (!exchange.attempt.mayGo()) {
         // libcurl would send the request again on a new connection: the gateway may have it.
         exchange.problem = L"the connection closed before the gateway answered";
         return CURL_PREREQFUNC_ABORT;
@@ -150,7 +164,7 @@ int checkBeforeSending(Exchange& exchange) {
     }
     if (exchange.steps.connected)
         exchange.steps.connected();
-    exchange.requestLeft = true; // head and body go now, in one write
+    exchange.attempt.goes();
     return CURL_PREREQFUNC_OK;
 }
 
@@ -268,7 +282,7 @@ HttpRequest::~HttpRequest() {
 
 // What stays from one request to the next: libcurl's handle, which keeps the connection, and
 // what every request of the connection is sent with.
-struct HttpConnection::Handle {
+struct KeptConnection::Handle {
     std::vector<std::string> cas;
     std::string proxyAddress;     // empty: no proxy
     bool proxyAuthorized = false; // through the proxy, with Basic authorization
@@ -297,25 +311,46 @@ struct HttpConnection::Handle {
             return false;
         }
         CURL* c = curl.get();
+        setHttpOptions(c);
+        handOverProxy(c);
+        setTlsOptions(c);
+        curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, beforeSending);
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeadLine);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+        return true;
+    }
+
+  private:
+    static void setHttpOptions(CURL* c) {
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        // One connection kept: a new one (after the gateway closed the last) closes the old.
+        curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 1L);
+    }
+
+    // The proxy, or none, and its credentials: libcurl keeps copies (in memory that is wiped
+    // as it is freed), and ours are wiped now.
+    void handOverProxy(CURL* c) {
         curl_easy_setopt(c, CURLOPT_PROXYHEADER, proxyHeaders.get());
         // Set even when empty: libcurl would otherwise take a proxy from the environment.
         curl_easy_setopt(c, CURLOPT_PROXY, proxyAddress.c_str());
         curl_easy_setopt(c, CURLOPT_NOPROXY, "");
         curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         if (proxyAuthorized) {
-            // libcurl keeps copies (in memory that is wiped as it is freed); ours go now.
             curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
             curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
             curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
             wipe(proxyUser);
             wipe(proxyPassword);
         }
-        curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    }
+
+    void setTlsOptions(CURL* c) const {
         if (cas.empty()) {
             curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -328,17 +363,10 @@ struct HttpConnection::Handle {
             curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
             curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
         }
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        // One connection kept: a new one (after the gateway closed the last) closes the old.
-        curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 1L);
-        curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, beforeSending);
-        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeadLine);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-        return true;
     }
 };
 
-HttpConnection::HttpConnection(const Proxy& proxy, std::vector<std::string> caCertificates)
+KeptConnection::KeptConnection(const Proxy& proxy, std::vector<std::string> caCertificates)
     : handle_(std::make_unique<Handle>()) {
     handle_->cas = std::move(caCertificates);
     if (proxy.used)
@@ -350,9 +378,52 @@ HttpConnection::HttpConnection(const Proxy& proxy, std::vector<std::string> caCe
     }
 }
 
-HttpConnection::~HttpConnection() = default;
+KeptConnection::~KeptConnection() = default;
 
-std::optional<HttpAnswer> HttpConnection::post(const HttpRequest& request, const HttpSteps& steps,
+namespace {
+
+// What one exchange is sent with; its headers and body stay the caller's, and
+// forgetExchange takes them out of the handle again.
+void setExchangeOptions(CURL* c, const HttpRequest& request, const HeaderList& headers,
+                        long timeoutMs, char* detail, Exchange& exchange) {
+    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    // libcurl's connection phase is everything before the request: resolving, the TCP
+    // connection, the proxy's tunnel and the TLS handshake (none on a kept connection).
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::min(connectMs, timeoutMs));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, keptConnectionEnded(c) ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &exchange);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &exchange);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange);
+}
+
+void forgetExchange(CURL* c) {
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+}
+
+// Why an exchange that libcurl ended with result has no answer.
+std::wstring problemOf(CURLcode result, const Exchange& exchange, const char* detail,
+                       bool connectBounds) {
+    if (exchange.outOfMemory)
+        return L"the library ran out of memory";
+    if (!exchange.problem.empty())
+        return exchange.problem;
+    if (result == CURLE_OPERATION_TIMEDOUT && !exchange.attempt.mayHaveGone() && connectBounds)
+        return L"no connection within " + std::to_wstring(connectMs / 1000) +
+               L" s (the gateway, the proxy's tunnel or the TLS handshake): " +
+               win::utf16FromUtf8(*detail ? detail : curl_easy_strerror(result));
+    return describe(result, exchange.curl, detail);
+}
+
+} // namespace
+
+std::optional<HttpAnswer> KeptConnection::post(const HttpRequest& request, const HttpSteps& steps,
                                                HttpFailure& failure) {
     failure = {};
     ULONGLONG now = GetTickCount64();
@@ -381,43 +452,14 @@ std::optional<HttpAnswer> HttpConnection::post(const HttpRequest& request, const
     }
 
     char detail[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    // libcurl's connection phase is everything before the request: resolving, the TCP
-    // connection, the proxy's tunnel and the TLS handshake (none on a kept connection).
-    const bool connectBounds = connectMs < timeoutMs;
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectBounds ? connectMs : timeoutMs);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, keptConnectionEnded(c) ? 1L : 0L);
-    curl_easy_setopt(c, CURLOPT_PREREQDATA, &exchange);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange);
-
+    setExchangeOptions(c, request, headers, timeoutMs, detail, exchange);
     CURLcode result = curl_easy_perform(c);
-    // Nothing of this request stays in the handle: its headers and buffers go now.
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-    if (result != CURLE_OK) {
-        failure.mayHaveGone = exchange.requestLeft;
-        if (exchange.outOfMemory)
-            failure.problem = L"the library ran out of memory";
-        else if (!exchange.problem.empty())
-            failure.problem = exchange.problem;
-        else if (result == CURLE_OPERATION_TIMEDOUT && !exchange.requestLeft && connectBounds)
-            failure.problem = L"no connection within " + std::to_wstring(connectMs / 1000) +
-                              L" s (the gateway, the proxy's tunnel or the TLS handshake): " +
-                              win::utf16FromUtf8(*detail ? detail : curl_easy_strerror(result));
-        else
-            failure.problem = describe(result, c, detail);
-        return std::nullopt;
-    }
-    if (!exchange.headEnded) {
-        failure.mayHaveGone = exchange.requestLeft;
-        failure.problem = L"the gateway's answer ended in the middle of its head";
+    forgetExchange(c); // nothing of this request stays in the handle
+    if (result != CURLE_OK || !exchange.headEnded) {
+        failure.mayHaveGone = exchange.attempt.mayHaveGone();
+        failure.problem = result != CURLE_OK
+                              ? problemOf(result, exchange, detail, connectMs < timeoutMs)
+                              : L"the gateway's answer ended in the middle of its head";
         return std::nullopt;
     }
     HttpAnswer answer;

@@ -1,6 +1,6 @@
-// HTTP POSTs to a gateway through libcurl, directly or through an HTTP proxy (a tunnel for
-// https), over one kept connection, each with the transaction's one deadline, in the steps that
-// a transaction's stages follow.
+// A kept connection to a gateway: HTTP POSTs through libcurl, directly or through an HTTP
+// proxy (a tunnel for https), one after the other over one connection, each with the
+// transaction's one deadline, in the steps that a transaction's stages follow.
 #pragma once
 
 #include "telvora/proxy.h"
@@ -56,13 +56,13 @@ struct HttpFailure {
 // requests, the next request opens a new one. Nothing is ever sent twice: a request that went
 // out on a kept connection and got no answer fails, it does not go again. The certificate is
 // checked before the first byte of every request, on every connection. One thread at a time.
-class HttpConnection {
+class KeptConnection {
   public:
     // caCertificates: for https, the only CAs to trust (DER); none: the system's roots.
-    HttpConnection(const Proxy& proxy, std::vector<std::string> caCertificates);
-    ~HttpConnection(); // closes the connection; wipes the proxy's credentials
-    HttpConnection(const HttpConnection&) = delete;
-    HttpConnection& operator=(const HttpConnection&) = delete;
+    KeptConnection(const Proxy& proxy, std::vector<std::string> caCertificates);
+    ~KeptConnection(); // closes the connection; wipes the proxy's credentials
+    KeptConnection(const KeptConnection&) = delete;
+    KeptConnection& operator=(const KeptConnection&) = delete;
 
     // The answer; nothing when the exchange fails before a whole answer is in: no connection,
     // a certificate that fails the check, a proxy that refuses, the deadline, a connection
