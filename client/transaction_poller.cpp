@@ -24,6 +24,7 @@ TransactionPoller::TransactionPoller(const PollTable& table, TransactionWindow w
 }
 
 void TransactionPoller::setCommandsEnabled(bool enabled) {
+    busy_ = !enabled;
     const TransactionControls& c = window_.controls;
     const bool sendFirst = c.order == CommandOrder::SendFirst;
     for (ui::TControl* command :
@@ -35,7 +36,12 @@ void TransactionPoller::setCommandsEnabled(bool enabled) {
 // that the ANSI code page cannot carry is not sent at all, nor a message longer than the
 // program lets go (the user is told), and the history just as Get History showed it only when
 // the user says so. The status line keeps the last transaction's text until the first tick.
+// While the commands are locked, a command starts nothing: a click that still reaches a disabled
+// button (posted to it) would hand the library a second transaction, which it drops, and its
+// poll would then take the running one's end for its own.
 void TransactionPoller::start(api::RequestKind kind) {
+    if (busy_)
+        return;
     // The proxy window is made here if it never was. A window or control the system refuses
     // raises out of the command's handler into the error display; the commands are not locked
     // yet, so they stay usable.

@@ -97,7 +97,8 @@ class TransactionPoller {
     TransactionPoller(const PollTable& table, TransactionWindow window, LibraryCalls& library,
                       TransactionPolicies policies);
 
-    // Send (request kind 0, the send poll) or Get History (1, the history poll).
+    // Send (request kind 0, the send poll) or Get History (1, the history poll); nothing while
+    // the commands are locked.
     void start(api::RequestKind kind);
     // One tick of each poll.
     void pollSend();
@@ -117,6 +118,8 @@ class TransactionPoller {
     TransactionWindow window_;
     LibraryCalls& library_;
     TransactionPolicies policies_;
+    // From the moment a command locks the commands until they are given back.
+    bool busy_ = false;
     // The message text as the last fetch that showed a history left it; empty when none did.
     std::wstring shownHistory_;
 };

@@ -28,4 +28,11 @@ std::optional<std::string> normalizedPhoneNumber(std::string_view typed) {
     return number;
 }
 
+std::string samePhoneKey(std::string_view number) {
+    std::string key(number);
+    if (key.starts_with("00"))
+        key.replace(0, 2, "+");
+    return key;
+}
+
 } // namespace telvora

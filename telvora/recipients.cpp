@@ -32,7 +32,7 @@ std::string_view trimmed(std::string_view text) {
 
 Recipients recipientsOf(std::string_view destination) {
     Recipients list;
-    std::set<std::string> seen; // a list pasted from elsewhere may be long
+    std::set<std::string> seen; // phones (samePhoneKey); a list pasted from elsewhere may be long
     size_t from = 0;
     while (from <= destination.size()) {
         size_t end = destination.find_first_of(";,", from);
@@ -47,7 +47,7 @@ Recipients recipientsOf(std::string_view destination) {
             return {.numbers = {},
                     .problem = quoted(entry) + L" in the destination is not a phone "
                                                L"number; nothing was sent"};
-        if (seen.insert(*number).second)
+        if (seen.insert(samePhoneKey(*number)).second)
             list.numbers.push_back(std::move(*number));
     }
     if (list.numbers.empty())

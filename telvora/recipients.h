@@ -18,13 +18,14 @@ namespace telvora {
 constexpr size_t maxRecipients = 16;
 
 struct Recipients {
-    std::vector<std::string> numbers; // without blanks, each once, in the order first typed
+    std::vector<std::string> numbers; // without blanks, each phone once, in the order first typed
     std::wstring problem;             // why nothing may be sent; empty when the list is good
 };
 
 // Every entry is checked: one that is not a phone number, more numbers than maxRecipients or
 // none at all make a problem, and then numbers is empty. Blank entries (a ";" at the end) are
-// left out; a number typed twice, even with other blanks, is there once.
+// left out; a number typed twice, even with other blanks or once with "+" and once with "00"
+// (samePhoneKey), is there once, as it was first typed.
 Recipients recipientsOf(std::string_view destination);
 
 } // namespace telvora

@@ -3,8 +3,8 @@
 // destination of several numbers (telvora/recipients.h), a "to" line for each of them and a
 // "from" line in each of theirs. The lines are one unit: all are written and the send
 // succeeds, or none and it fails. Each
-// holds the text whole and the number of SMS it took; a text longer than a message may be
-// (api/sms_parts.h) is refused, as a real gateway of ours refuses it.
+// holds the text whole and the number of SMS it took; an empty text, or one longer than a
+// message may be (api/sms_parts.h), is refused, as a real gateway of ours refuses it.
 //
 // Every failure says why, for the about display, as the HTTP gateway's do.
 //

@@ -4,6 +4,17 @@
 #include <utility>
 
 namespace telvora {
+namespace {
+
+// Why the text cannot go as a message: there is none (a text of blanks or a lone line break is
+// one), or it takes more SMS than one message may.
+std::wstring textProblem(const SmsText& text) {
+    if (text.utf16.empty())
+        return L"the text is empty";
+    return text.tooLong();
+}
+
+} // namespace
 
 std::optional<Outgoing> outgoingOf(const Message& message, Stages& stages) {
     // Both are converted on their way out: nothing that the conversion would change goes.
@@ -16,7 +27,7 @@ std::optional<Outgoing> outgoingOf(const Message& message, Stages& stages) {
     }
     Outgoing out{.recipients = recipientsOf(message.destination), .text = smsText(message.text)};
     std::wstring problem =
-        out.recipients.problem.empty() ? out.text.tooLong() : out.recipients.problem;
+        out.recipients.problem.empty() ? textProblem(out.text) : out.recipients.problem;
     if (!problem.empty()) {
         stages.explain(problem);
         return std::nullopt;

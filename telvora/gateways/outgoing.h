@@ -1,7 +1,7 @@
 // What a send puts out, whichever gateway takes it: the destination's numbers and the text's
-// SMS, both checked before anything goes, so that a bad list, a text longer than a message may
-// be or bytes that are not text of the caller's code page (caller_text.h) are refused alike by
-// every gateway.
+// SMS, both checked before anything goes, so that a bad list, an empty text, a text longer than
+// a message may be or bytes that are not text of the caller's code page (caller_text.h) are
+// refused alike by every gateway.
 #pragma once
 
 #include "telvora/gateways/gateway.h"

@@ -5,6 +5,7 @@
 #include "compact/TELVORA.h"
 #include "tests/support/ansi_boundary.h"
 #include "tests/support/history_question.h"
+#include "tests/support/locked_commands.h"
 #include "tests/support/message_box.h"
 
 #include <climits>
@@ -376,5 +377,21 @@ TEST_F(CompactTest, SendAsksBeforeItMailsTheFetchedHistory) {
         .question = L"\"SMS text\" holds your history, as Get History fetched it.\n\n"
                     L"Send it to +40 712345678 anyway?",
         .sentText = L"OK All done.",
+    });
+}
+
+// A click posted to Send or Get History while they are locked starts nothing
+// (tests/support/locked_commands.h): the typed text stays when the send ends.
+TEST_F(CompactTest, AClickOnALockedCommandStartsNothing) {
+    uitest::expectAClickOnALockedCommandStartsNothing({
+        .message = Form1->txtSMS->handle(),
+        .send = Form1->CmdSEND->handle(),
+        .getHistory = Form1->CmdGetHistory->handle(),
+        .commandsOn = buttonsOn,
+        .pollsOff = [] { return !Form1->TimerInfo->enabled() && !Form1->TimerHistory->enabled(); },
+        .status = [] { return Form1->lblStatus->text(); },
+        .noErrors = [this] { return errors.empty(); },
+        .sentText = L"OK All done.",
+        .historyShownText = L"OK All done",
     });
 }

@@ -54,6 +54,16 @@ TEST_F(RecipientsChain, EachNumberGetsTheWholeTextOnceOrNoneGetsIt) {
         {"as many numbers as one message may go to, three parts each",
          numberlist::typed(telvora::maxRecipients), threeParts(),
          numberlist::normalized(telvora::maxRecipients), L""},
+        // One phone is one recipient, with "+" or "00" before its country code; its national
+        // form is a number of its own (its country is not known).
+        {"one phone written both ways, and in its national form",
+         "+40 700 000 002; 0040 700 000 002; 0700 000 002; 0040700000002",
+         L"once a phone",
+         {"+40700000002", "0700000002"},
+         L""},
+        {"as many numbers as one message may go to, and one of them again with 00",
+         numberlist::typed(telvora::maxRecipients) + "; 0040 700 000 111", L"sixteen phones",
+         numberlist::normalized(telvora::maxRecipients), L""},
         {"one entry that is not a number",
          "+40 700 000 002; +40 7OO 000 003; +40700000004",
          L"never sent",

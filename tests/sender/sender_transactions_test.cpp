@@ -2,6 +2,7 @@
 #include "tests/sender/sender_fixture.h"
 #include "tests/support/ansi_boundary.h"
 #include "tests/support/history_question.h"
+#include "tests/support/locked_commands.h"
 #include "tests/support/message_box.h"
 #include "tests/support/refuse_windows.h"
 
@@ -416,5 +417,21 @@ TEST_F(SenderTest, SendAsksBeforeItMailsTheFetchedHistory) {
         .question = L"\"SMS Text\" holds your history, as Get History fetched it.\n\n"
                     L"Send it to +40 721123456 anyway?",
         .sentText = L"OK All Done!",
+    });
+}
+
+// A click posted to Send or Get History while they are locked starts nothing
+// (tests/support/locked_commands.h).
+TEST_F(SenderTest, AClickOnALockedCommandStartsNothing) {
+    uitest::expectAClickOnALockedCommandStartsNothing({
+        .message = Form1->edSMS->handle(),
+        .send = Form1->cmdSend->handle(),
+        .getHistory = Form1->ButtHistory->handle(),
+        .commandsOn = buttonsEnabled,
+        .pollsOff = [] { return !Form1->Timer1->enabled() && !Form1->Timer2->enabled(); },
+        .status = [] { return Form1->lblStatus->text(); },
+        .noErrors = [this] { return exceptions == 0; },
+        .sentText = L"OK All Done!",
+        .historyShownText = L"OK All Done!",
     });
 }

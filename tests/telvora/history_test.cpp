@@ -1,6 +1,9 @@
 // The account histories that TELVORA.dll keeps: what a fetch hands out, across loads of the
 // library, with two programs writing at once, and what never goes into the store.
+#include <winsock2.h>
+
 #include "telvora/recipients.h"
+#include "tests/telvora/accepting_gateway.h"
 #include "tests/telvora/harness.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +107,50 @@ TEST_F(TelvoraHistory, ALongTextIsKeptWholeWithItsSmsUpToTheMostOneMessageMayTak
                 << std::string(about.begin(), about.end());
             for (const std::string& line : lines(fetch(library)))
                 EXPECT_EQ(line.find(c.text), std::string::npos) << "the refused text was kept";
+        }
+    }
+}
+
+// An empty text is no message: each gateway, the embedded one and one over HTTP, refuses it
+// before anything goes or is written, and About says why. A text of blanks, or a lone line
+// break, is a message as any other.
+TEST(TelvoraMessageText, AnEmptyOneIsRefusedByEveryGatewayAndABlankOneGoes) {
+    const struct {
+        const char* what;
+        const char* text;
+        const char* shown; // in the history line; nullptr: refused
+    } cases[] = {
+        {"empty", "", nullptr},
+        {"one blank", " ", " "},
+        {"a lone CR LF", "\r\n", "  "},
+    };
+    for (bool overHttp : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(overHttp ? "over HTTP: " : "embedded: ") + c.what);
+            AcceptingGateway gateway;
+            CopiedLibrary copy(overHttp ? std::optional<std::string>(
+                                              "[gateway]\r\nurl = " + gateway.url() + "\r\n")
+                                        : std::nullopt);
+            LoadedLibrary library((copy.folder / L"TELVORA.dll").c_str());
+            ASSERT_TRUE(library.ok());
+            EXPECT_EQ(library.transact(own, "1234", "0151 7654321", c.text), c.shown ? 0 : -1);
+            if (!c.shown) {
+                EXPECT_FALSE(gateway.asked()) << "it went to the gateway";
+                EXPECT_TRUE(copy.home.files().empty()) << "it went into a history";
+                std::wstring about = aboutOf(library);
+                EXPECT_NE(about.find(L"Last transaction failed: the text is empty"),
+                          std::wstring::npos)
+                    << std::string(about.begin(), about.end());
+                continue;
+            }
+            EXPECT_EQ(gateway.accepted(), overHttp ? 1 : 0);
+            ASSERT_EQ(library.transact(own, "1234", "", "", api::RequestKind::FetchHistory), 0);
+            auto history = lines(library.history());
+            ASSERT_EQ(history.size(), 1u);
+            EXPECT_NE(history[0].find(", to 01517654321, " + std::string(c.shown) + "  ["),
+                      std::string::npos)
+                << history[0];
+            EXPECT_TRUE(history[0].ends_with("  [1 SMS]")) << history[0];
         }
     }
 }
