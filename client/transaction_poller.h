@@ -1,4 +1,4 @@
-// Send and Get History, and the status polls that follow them, for both programs: a command
+// Send and Get History, and the status polls that follow them, for every program: a command
 // locks Send and Get History, hands the proxy settings and the four texts to the library and
 // starts its poll; each tick shows the library's status, and the last one gives the commands
 // back (the history poll's after putting the fetched history into the message text). What the

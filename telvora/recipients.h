@@ -11,10 +11,9 @@ namespace telvora {
 
 // The most numbers one message goes to. The numbers go side by side over a few kept connections
 // (HttpGateway::mostConnections), each number's SMS one request after the other, all within the
-// transaction's one 30 s deadline: the longest message (10 SMS) to 16 numbers, through a network
-// of 300 ms a round trip to a provider that takes 150 ms to answer each request, took 20 s
-// (README, "Several numbers"; bench/network), leaving a third of the deadline for a slower
-// moment; 20 numbers took 25 s, 24 did not end in time.
+// transaction's one 30 s deadline: the longest message (10 SMS) to this many numbers, through a
+// provider of realistic latency, must leave room for a slower moment (docs/benchmarks.md, "The
+// most numbers and lanes").
 constexpr size_t maxRecipients = 16;
 
 struct Recipients {

@@ -42,7 +42,7 @@ inline bool loaded() {
     return GetModuleHandleW(TELVORA_DLL_PATH) != nullptr;
 }
 
-// The real library, loaded by its full path (or a copy of it), with its six entry points.
+// The real library, loaded by its full path (or a copy of it), with its entry points.
 class LoadedLibrary : public client::EntryPoints {
   public:
     explicit LoadedLibrary(const wchar_t* path = TELVORA_DLL_PATH) {
