@@ -37,6 +37,8 @@ std::optional<Url> parseUrl(const std::string& utf8) {
     parts.scheme = part(url.get(), CURLUPART_SCHEME).value_or("");
     parts.host = part(url.get(), CURLUPART_HOST).value_or("");
     parts.credentials = part(url.get(), CURLUPART_USER) || part(url.get(), CURLUPART_PASSWORD);
+    parts.query = part(url.get(), CURLUPART_QUERY).value_or("");
+    parts.fragment = part(url.get(), CURLUPART_FRAGMENT).value_or("");
     return parts;
 }
 

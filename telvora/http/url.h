@@ -11,6 +11,8 @@ struct Url {
     std::string scheme;       // "http" or "https", in lower case
     std::string host;         // UTF-8; an IPv6 address in its brackets
     bool credentials = false; // a user name or a password in the address
+    std::string query;        // after the "?", as written; empty when there is none
+    std::string fragment;     // after the "#", as written
 };
 
 // The parts of an address (UTF-8); nothing when it is not one. Throws std::bad_alloc when
