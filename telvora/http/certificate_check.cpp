@@ -29,6 +29,13 @@ namespace {
 constexpr DWORD ignoreUnknownCa = 0x00000100;    // SECURITY_FLAG_IGNORE_UNKNOWN_CA
 constexpr DWORD ignoreNameMismatch = 0x00001000; // SECURITY_FLAG_IGNORE_CERT_CN_INVALID
 
+// A CA of the chain limits the names that it may vouch for, and the gateway's certificate
+// names one outside them (or one of a kind that the limits cannot be checked against).
+constexpr DWORD nameConstraintErrors =
+    CERT_TRUST_INVALID_NAME_CONSTRAINTS | CERT_TRUST_HAS_NOT_SUPPORTED_NAME_CONSTRAINT |
+    CERT_TRUST_HAS_NOT_DEFINED_NAME_CONSTRAINT | CERT_TRUST_HAS_NOT_PERMITTED_NAME_CONSTRAINT |
+    CERT_TRUST_HAS_EXCLUDED_NAME_CONSTRAINT;
+
 std::wstring timeProblem(PCCERT_CONTEXT server) {
     LONG when = CertVerifyTimeValidity(nullptr, server->pCertInfo);
     if (when > 0)
@@ -176,6 +183,8 @@ std::wstring chainProblem(PCCERT_CONTEXT server, DWORD errors, bool ownCa) {
         return L"the gateway's certificate is not meant for a server";
     if (errors & CERT_TRUST_IS_REVOKED)
         return L"the gateway's certificate has been revoked";
+    if (errors & nameConstraintErrors)
+        return L"the CA's name constraints do not allow the gateway's name";
     if (errors != CERT_TRUST_NO_ERROR)
         return L"the gateway's certificate chain is not valid (" + hex(errors) + L")";
     return {};

@@ -257,8 +257,11 @@ void sendAndCheck(const Case& c) {
 TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
     const Services& s = Services::get();
     const std::wstring otherName = L"the gateway's certificate is for another name than localhost";
-    const std::string clientOnlyUrl =
-        "https://localhost:" + std::to_string(s.tlsPorts.at("client-only")) + "/cgi-bin/sendsms";
+    auto urlOf = [&](const char* file) {
+        return "https://localhost:" + std::to_string(s.tlsPorts.at(file)) + "/cgi-bin/sendsms";
+    };
+    const std::string clientOnlyUrl = urlOf("client-only");
+    const wchar_t nameConstraints[] = L"the CA's name constraints do not allow the gateway's name";
     const Case cases[] = {
         {"direct, the CA as PEM", s.httpsUrl, Ca::Pem, Route::Direct, Reach::Delivered, nullptr},
         {"through the proxy, the CA as DER beside the library", s.httpsUrl, Ca::DerBesideTheLibrary,
@@ -276,6 +279,21 @@ TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
          Reach::RefusedAtTheCertificate, notTheCa},
         {"a certificate meant for a client only", clientOnlyUrl, Ca::Pem, Route::Direct,
          Reach::RefusedAtTheCertificate, L"the gateway's certificate is not meant for a server"},
+        // A CA that may vouch for some names only: for the names it may, and for another (curl
+        // --cacert decides each the same).
+        {"a CA for names under allowed.test only, a certificate for gw.allowed.test",
+         "https://gw.allowed.test:" + std::to_string(s.tlsPorts.at("constrained-allowed")) +
+             "/cgi-bin/sendsms",
+         Ca::File, Route::Tunnel, Reach::Delivered, nullptr, "constrained-ca.pem"},
+        {"a CA for names under allowed.test only, a certificate for localhost",
+         urlOf("constrained-localhost"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
+         nameConstraints, "constrained-ca.pem"},
+        {"a CA for names under allowed.test only, through the proxy",
+         urlOf("constrained-localhost"), Ca::File, Route::Proxy, Reach::RefusedAtTheCertificate,
+         nameConstraints, "constrained-ca.pem"},
+        {"a CA for any name but localhost, a certificate for localhost",
+         urlOf("excluded-localhost"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
+         nameConstraints, "excluding-ca.pem"},
         // Refused by the system's TLS in the handshake (Windows) or by the library's own check
         // (Wine's TLS leaves the check to its caller), each in its own words.
         {"no ca line: the system's roots do not hold the test CA", s.httpsUrl, Ca::None,
