@@ -144,6 +144,8 @@ std::wstring urlProblem(const std::wstring& url, std::string_view utf8) {
             return L"url must not hold a user name or password in its " +
                    std::wstring(part == &parts->query ? L"query" : L"part after the #") + L" (\"" +
                    shownText(*name) + L"=\")" + theirPlace;
+    if (!asciiUrl(std::string(utf8)))
+        return L"url names a server whose name is not a valid host name: " + shown(parts->host);
     return L"";
 }
 

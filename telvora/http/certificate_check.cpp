@@ -226,18 +226,21 @@ std::wstring sslPolicyProblem(PCCERT_CONTEXT server, PCCERT_CHAIN_CONTEXT chain,
     }
 }
 
-std::wstring nameProblem(PCCERT_CONTEXT server, const std::wstring& host) {
+std::wstring nameProblem(PCCERT_CONTEXT server, const std::wstring& host,
+                         const std::wstring& writtenHost) {
     std::optional<CertificateNames> names = namesOf(server);
     if (!names)
         return L"the gateway's certificate cannot be checked";
     if (!namesHost(*names, host))
-        return L"the gateway's certificate is for another name than " + host;
+        return L"the gateway's certificate is for another name than " +
+               (writtenHost == host ? host : writtenHost + L" (" + host + L")");
     return {};
 }
 
 } // namespace
 
 std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
+                                const std::wstring& writtenHost,
                                 const std::vector<std::string>& cas) {
     if (!server)
         return L"the gateway showed no certificate";
@@ -262,7 +265,7 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
     if (problem.empty())
         problem = sslPolicyProblem(server, chain.get(), *trusted, ownCa);
     if (problem.empty())
-        problem = nameProblem(server, host);
+        problem = nameProblem(server, host, writtenHost);
     return problem;
 }
 

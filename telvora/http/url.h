@@ -19,4 +19,10 @@ struct Url {
 // libcurl lacks the memory to read it.
 std::optional<Url> parseUrl(const std::string& utf8);
 
+// The address (UTF-8) with an international host name ("bücher.example") in the ASCII form
+// that DNS, the TLS server name and certificates use ("xn--bcher-kva.example"), converted as
+// Windows converts it (IdnToAscii); an address whose host is ASCII as it is. Nothing when it
+// is not an address, or its host name has no such form. Throws std::bad_alloc as parseUrl.
+std::optional<std::string> asciiUrl(const std::string& utf8);
+
 } // namespace telvora

@@ -161,6 +161,7 @@ name_certs=(
     "dns-wildcard-example.test|smsdesk name test|DNS:*.example.test"
     "dns-partial-wildcard|smsdesk name test|DNS:f*.example.test"
     "ip-::1|smsdesk name test|IP:::1"
+    "dns-idn|smsdesk name test|DNS:xn--bcher-kva.example.test"
 )
 v6_names=(ip-::1 ip-127.0.0.1)
 

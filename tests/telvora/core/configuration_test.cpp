@@ -195,6 +195,15 @@ const Case cases[] = {
      L""},
     {"credentials_in_a_line_that_is_no_setting", "[gateway]\nhttp://smsuser:SECRETPW-66@gw/s?a=b\n",
      L"TELVORA.ini, line 2: unknown setting \"http://***@gw/s?a\"", L""},
+    {"international_server_name",
+     "[gateway]\nurl = https://b\xC3\xBC"
+     "cher.example/s\n",
+     L"", L"SMS gateway at https://b\u00fccher.example/s"},
+    {"server_name_of_no_ascii_form",
+     "[gateway]\nurl = https://" + std::string(60, 'a') + "\xC3\xBC.example/s\n",
+     L"TELVORA.ini, line 2: url names a server whose name is not a valid host name: " +
+         std::wstring(60, L'a') + L"\u00fc.example",
+     L""},
     {"empty_url", "[gateway]\r\nurl =\r\n", L"TELVORA.ini, line 2: url is empty", L""},
     {"url_not_utf8", "[gateway]\r\nurl = http://\xFF/\r\n",
      L"TELVORA.ini, line 2: url is not UTF-8 text", L""},

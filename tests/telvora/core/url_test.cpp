@@ -70,6 +70,39 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Addresses, Url, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// The address that libcurl is given: an international host name in its ASCII form, as Windows
+// converts it (IdnToAscii), everything else as written.
+TEST(AsciiUrl, GivesAnInternationalNameInTheFormThatDnsAndCertificatesUse) {
+    struct Row {
+        std::string address;
+        std::optional<std::string> ascii;
+    };
+    const Row rows[] = {
+        {"https://b\xC3\xBC"
+         "cher.example/cgi-bin/sendsms",
+         "https://xn--bcher-kva.example/cgi-bin/sendsms"},
+        // Letters in either case are one name; port, path and query stay.
+        {"http://B\xC3\x9C"
+         "CHER.example:8443/s?x=1",
+         "http://xn--bcher-kva.example:8443/s?x=1"},
+        {"https://\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84/",
+         "https://xn--e1afmkfd.xn--p1ai/"},
+        // An ASCII host is left as it is, even where curl would write it otherwise.
+        {"HTTPS://GW.example.org:443/a/../s", "HTTPS://GW.example.org:443/a/../s"},
+        {"http://[::1]:13013/s", "http://[::1]:13013/s"},
+        // A label longer than DNS allows once converted; a character that no name may hold.
+        {"https://" + std::string(60, 'a') + "\xC3\xBC.example/", std::nullopt},
+        {"https://a\xE2\x80\xA8"
+         "b.example/",
+         std::nullopt},
+        {"not an address", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.address);
+        EXPECT_EQ(telvora::asciiUrl(row.address), row.ascii);
+    }
+}
+
 // The names under which the send interfaces of gateways take credentials in a query.
 TEST(UrlCredentials, AreKnownByTheirNames) {
     for (const wchar_t* name : {L"username", L"user", L"USER_NAME", L"login", L"password",
