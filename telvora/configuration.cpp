@@ -12,6 +12,7 @@
 // with a no-break space before the "=" does not read as a plain one.
 #include "telvora/configuration.h"
 #include "telvora/http/url.h"
+#include "telvora/http/url_secrets.h"
 #include "telvora/http/certificate_owners.h"
 #include "telvora/shown_text.h"
 #include "win/text.h"
@@ -103,9 +104,13 @@ std::wstring widened(std::string_view utf8) {
     return win::utf16FromCodePage(CP_UTF8, utf8, MB_ERR_INVALID_CHARS);
 }
 
-// A text of the file as a problem quotes it.
+// A text of the file as a problem quotes it: what it may hold of an address's credentials
+// hidden (a url pasted where a key or a section belongs, say).
+std::wstring shown(std::wstring_view text) {
+    return shownText(withCredentialsHidden(text));
+}
 std::wstring shown(std::string_view utf8) {
-    return shownText(widened(utf8));
+    return shown(widened(utf8));
 }
 
 std::wstring atLine(size_t line, const std::wstring& what) {
@@ -126,12 +131,21 @@ std::wstring urlProblem(const std::wstring& url, std::string_view utf8) {
         return L"url names no server";
     auto parts = parseUrl(std::string(utf8));
     if (!parts)
-        return L"url is not an address: " + shownText(url);
+        return L"url is not an address: " + shown(utf8);
     if (parts->host.empty())
         return L"url names no server";
     // Credentials travel in headers only, never in an address that logs keep.
+    const std::wstring theirPlace = L": the gateway's user name and password are the own number "
+                                    L"and PIN typed in the program";
     if (parts->credentials)
-        return L"url must not hold a user name or password";
+        return L"url must not hold a user name or password" + theirPlace;
+    for (const std::string* part : {&parts->query, &parts->fragment})
+        if (auto name = credentialName(widened(*part)))
+            return L"url must not hold a user name or password in its " +
+                   std::wstring(part == &parts->query ? L"query" : L"part after the #") + L" (\"" +
+                   shownText(*name) + L"=\")" + theirPlace;
+    if (!asciiUrl(std::string(utf8)))
+        return L"url names a server whose name is not a valid host name: " + shown(parts->host);
     return L"";
 }
 
@@ -353,7 +367,7 @@ Configuration readConfiguration(const std::wstring& folder) {
     // A CA that cannot be used is a fault of the file like any other: no send goes out
     // trusting something else instead.
     std::wstring path = isAbsolute(config.caFile) ? config.caFile : folder + config.caFile;
-    const std::wstring caFile = L"the ca file " + shownText(config.caFile);
+    const std::wstring caFile = L"the ca file " + shown(config.caFile);
     std::string ca;
     std::wstring caProblem;
     if (!readFile(path, ca, error)) {

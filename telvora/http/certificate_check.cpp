@@ -29,6 +29,13 @@ namespace {
 constexpr DWORD ignoreUnknownCa = 0x00000100;    // SECURITY_FLAG_IGNORE_UNKNOWN_CA
 constexpr DWORD ignoreNameMismatch = 0x00001000; // SECURITY_FLAG_IGNORE_CERT_CN_INVALID
 
+// A CA of the chain limits the names that it may vouch for, and the gateway's certificate
+// names one outside them (or one of a kind that the limits cannot be checked against).
+constexpr DWORD nameConstraintErrors =
+    CERT_TRUST_INVALID_NAME_CONSTRAINTS | CERT_TRUST_HAS_NOT_SUPPORTED_NAME_CONSTRAINT |
+    CERT_TRUST_HAS_NOT_DEFINED_NAME_CONSTRAINT | CERT_TRUST_HAS_NOT_PERMITTED_NAME_CONSTRAINT |
+    CERT_TRUST_HAS_EXCLUDED_NAME_CONSTRAINT;
+
 std::wstring timeProblem(PCCERT_CONTEXT server) {
     LONG when = CertVerifyTimeValidity(nullptr, server->pCertInfo);
     if (when > 0)
@@ -176,6 +183,8 @@ std::wstring chainProblem(PCCERT_CONTEXT server, DWORD errors, bool ownCa) {
         return L"the gateway's certificate is not meant for a server";
     if (errors & CERT_TRUST_IS_REVOKED)
         return L"the gateway's certificate has been revoked";
+    if (errors & nameConstraintErrors)
+        return L"the CA's name constraints do not allow the gateway's name";
     if (errors != CERT_TRUST_NO_ERROR)
         return L"the gateway's certificate chain is not valid (" + hex(errors) + L")";
     return {};
@@ -217,18 +226,21 @@ std::wstring sslPolicyProblem(PCCERT_CONTEXT server, PCCERT_CHAIN_CONTEXT chain,
     }
 }
 
-std::wstring nameProblem(PCCERT_CONTEXT server, const std::wstring& host) {
+std::wstring nameProblem(PCCERT_CONTEXT server, const std::wstring& host,
+                         const std::wstring& writtenHost) {
     std::optional<CertificateNames> names = namesOf(server);
     if (!names)
         return L"the gateway's certificate cannot be checked";
     if (!namesHost(*names, host))
-        return L"the gateway's certificate is for another name than " + host;
+        return L"the gateway's certificate is for another name than " +
+               (writtenHost == host ? host : writtenHost + L" (" + host + L")");
     return {};
 }
 
 } // namespace
 
 std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
+                                const std::wstring& writtenHost,
                                 const std::vector<std::string>& cas) {
     if (!server)
         return L"the gateway showed no certificate";
@@ -253,7 +265,7 @@ std::wstring certificateProblem(PCCERT_CONTEXT server, const std::wstring& host,
     if (problem.empty())
         problem = sslPolicyProblem(server, chain.get(), *trusted, ownCa);
     if (problem.empty())
-        problem = nameProblem(server, host);
+        problem = nameProblem(server, host, writtenHost);
     return problem;
 }
 

@@ -122,7 +122,8 @@ struct Exchange {
     CURL* curl = nullptr;
     const HttpSteps& steps;
     const std::vector<std::string>& cas;
-    std::wstring host;
+    std::wstring host;        // the name the certificate must be for: in ASCII
+    std::wstring writtenHost; // the name as the address writes it
     bool secure = false;
     std::wstring problem;     // set by the callbacks when they stop the exchange
     bool outOfMemory = false; // a callback stopped it: no room for what it had to keep
@@ -158,7 +159,8 @@ int checkBeforeSending(Exchange& exchange) {
             tls->backend == CURLSSLBACKEND_SCHANNEL && tls->internals)
             server = serverCertificateOf(static_cast<CtxtHandle*>(tls->internals));
         Certificate owned(server);
-        exchange.problem = certificateProblem(server, exchange.host, exchange.cas);
+        exchange.problem =
+            certificateProblem(server, exchange.host, exchange.writtenHost, exchange.cas);
         if (!exchange.problem.empty())
             return CURL_PREREQFUNC_ABORT;
     }
@@ -384,9 +386,10 @@ namespace {
 
 // What one exchange is sent with; its headers and body stay the caller's, and
 // forgetExchange takes them out of the handle again.
-void setExchangeOptions(CURL* c, const HttpRequest& request, const HeaderList& headers,
-                        long timeoutMs, char* detail, Exchange& exchange) {
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+void setExchangeOptions(CURL* c, const std::string& url, const HttpRequest& request,
+                        const HeaderList& headers, long timeoutMs, char* detail,
+                        Exchange& exchange) {
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
@@ -438,7 +441,11 @@ std::optional<HttpAnswer> KeptConnection::post(const HttpRequest& request, const
     }
     CURL* c = handle_->curl.get();
     Exchange exchange{.curl = c, .steps = steps, .cas = handle_->cas};
-    exchange.host = hostOf(request.url, exchange.secure);
+    // An international name goes to DNS, the proxy, the TLS server name and the certificate
+    // check in its ASCII form; libcurl (built without an IDN library) would send it as UTF-8.
+    const std::optional<std::string> url = asciiUrl(request.url);
+    exchange.host = url ? hostOf(*url, exchange.secure) : L"";
+    exchange.writtenHost = hostOf(request.url, exchange.secure);
     if (exchange.host.empty()) {
         failure.problem = L"the gateway's address is not one";
         return std::nullopt;
@@ -452,7 +459,7 @@ std::optional<HttpAnswer> KeptConnection::post(const HttpRequest& request, const
     }
 
     char detail[CURL_ERROR_SIZE] = "";
-    setExchangeOptions(c, request, headers, timeoutMs, detail, exchange);
+    setExchangeOptions(c, *url, request, headers, timeoutMs, detail, exchange);
     CURLcode result = curl_easy_perform(c);
     forgetExchange(c); // nothing of this request stays in the handle
     if (result != CURLE_OK || !exchange.headEnded) {

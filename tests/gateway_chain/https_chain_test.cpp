@@ -156,6 +156,9 @@ struct Case {
     Reach reach;
     const wchar_t* aboutSays;     // for a failed send: the reason the about display gives
     const char* caFile = nullptr; // Ca::File: the file in with-gateway.sh's certificates
+    // The host that the proxy's tunnel goes to, when the address writes it otherwise (an
+    // international name, which goes in its ASCII form); empty: the address's own.
+    std::string tunnelHost = {};
 };
 
 // The port in an address ("https://host:PORT/...").
@@ -238,6 +241,8 @@ void sendAndCheck(const Case& c) {
         EXPECT_EQ(capture.find("X-Kannel-"), std::string::npos) << headOf(capture);
         std::string head = headOf(capture);
         std::string target = c.url.substr(8, c.url.find('/', 8) - 8);
+        if (!c.tunnelHost.empty())
+            target = c.tunnelHost + target.substr(target.rfind(':'));
         EXPECT_TRUE(head.starts_with("CONNECT " + target + " HTTP/1.1\r\n")) << head;
         const std::set<std::string> names =
             tunnel ? std::set<std::string>{"Host"}
@@ -257,8 +262,11 @@ void sendAndCheck(const Case& c) {
 TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
     const Services& s = Services::get();
     const std::wstring otherName = L"the gateway's certificate is for another name than localhost";
-    const std::string clientOnlyUrl =
-        "https://localhost:" + std::to_string(s.tlsPorts.at("client-only")) + "/cgi-bin/sendsms";
+    auto urlOf = [&](const char* file) {
+        return "https://localhost:" + std::to_string(s.tlsPorts.at(file)) + "/cgi-bin/sendsms";
+    };
+    const std::string clientOnlyUrl = urlOf("client-only");
+    const wchar_t nameConstraints[] = L"the CA's name constraints do not allow the gateway's name";
     const Case cases[] = {
         {"direct, the CA as PEM", s.httpsUrl, Ca::Pem, Route::Direct, Reach::Delivered, nullptr},
         {"through the proxy, the CA as DER beside the library", s.httpsUrl, Ca::DerBesideTheLibrary,
@@ -276,6 +284,21 @@ TEST_F(HttpsChain, SendsOverHttpsOnlyToACertificateThatPassesTheCheck) {
          Reach::RefusedAtTheCertificate, notTheCa},
         {"a certificate meant for a client only", clientOnlyUrl, Ca::Pem, Route::Direct,
          Reach::RefusedAtTheCertificate, L"the gateway's certificate is not meant for a server"},
+        // A CA that may vouch for some names only: for the names it may, and for another (curl
+        // --cacert decides each the same).
+        {"a CA for names under allowed.test only, a certificate for gw.allowed.test",
+         "https://gw.allowed.test:" + std::to_string(s.tlsPorts.at("constrained-allowed")) +
+             "/cgi-bin/sendsms",
+         Ca::File, Route::Tunnel, Reach::Delivered, nullptr, "constrained-ca.pem"},
+        {"a CA for names under allowed.test only, a certificate for localhost",
+         urlOf("constrained-localhost"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
+         nameConstraints, "constrained-ca.pem"},
+        {"a CA for names under allowed.test only, through the proxy",
+         urlOf("constrained-localhost"), Ca::File, Route::Proxy, Reach::RefusedAtTheCertificate,
+         nameConstraints, "constrained-ca.pem"},
+        {"a CA for any name but localhost, a certificate for localhost",
+         urlOf("excluded-localhost"), Ca::File, Route::Direct, Reach::RefusedAtTheCertificate,
+         nameConstraints, "excluding-ca.pem"},
         // Refused by the system's TLS in the handshake (Windows) or by the library's own check
         // (Wine's TLS leaves the check to its caller), each in its own words.
         {"no ca line: the system's roots do not hold the test CA", s.httpsUrl, Ca::None,
@@ -355,9 +378,10 @@ TEST_F(HttpsChain, ChecksTheHostNameOfTheAddress) {
     const Services& s = Services::get();
     struct Row {
         const char* certificate; // its names: with-gateway.sh's name_certs
-        const char* host;
+        const char* host;        // UTF-8
         bool delivered;
         const char* curl;
+        const char* asciiHost = nullptr; // an international name's ASCII form
     };
     const Row rows[] = {
         // An address: only an IP address entry of the same bytes.
@@ -389,6 +413,22 @@ TEST_F(HttpsChain, ChecksTheHostNameOfTheAddress) {
         {"dns-wildcard-example.test", "a.b.example.test", false, "refuses"},
         {"dns-wildcard-example.test", "example.test", false, "refuses"},
         {"dns-partial-wildcard", "foo.example.test", false, "refuses"},
+        // An international name: its ASCII form goes to the proxy and is checked against the
+        // certificate's names.
+        {"dns-idn",
+         "b\xC3\xBC"
+         "cher.example.test",
+         true, "accepts", "xn--bcher-kva.example.test"},
+        {"dns-idn",
+         "B\xC3\x9C"
+         "CHER.example.test",
+         true, "accepts", "xn--bcher-kva.example.test"},
+        {"dns-idn", "xn--bcher-kva.example.test", true, "accepts"},
+        {"dns-idn",
+         "b\xC3\xBC"
+         "chor.example.test",
+         false, "refuses", "xn--bchor-kva.example.test"},
+        {"dns-idn", "bucher.example.test", false, "refuses"},
     };
     for (const Row& row : rows) {
         const std::string host = row.host;
@@ -399,11 +439,13 @@ TEST_F(HttpsChain, ChecksTheHostNameOfTheAddress) {
         const std::string what =
             std::string(row.certificate) + " at " + host + " (curl " + row.curl + ")";
         const std::wstring otherName =
-            L"the gateway's certificate is for another name than " + widened(v6 ? "::1" : host);
-        sendAndCheck(
-            {what.c_str(), "https://" + host + ":" + std::to_string(port) + "/cgi-bin/sendsms",
-             Ca::Pem, resolves ? Route::Direct : Route::Tunnel,
-             row.delivered ? Reach::Delivered : Reach::RefusedAtTheCertificate, otherName.c_str()});
+            L"the gateway's certificate is for another name than " + widened(v6 ? "::1" : host) +
+            (row.asciiHost ? L" (" + widened(row.asciiHost) + L")" : L"");
+        sendAndCheck({what.c_str(),
+                      "https://" + host + ":" + std::to_string(port) + "/cgi-bin/sendsms", Ca::Pem,
+                      resolves ? Route::Direct : Route::Tunnel,
+                      row.delivered ? Reach::Delivered : Reach::RefusedAtTheCertificate,
+                      otherName.c_str(), nullptr, row.asciiHost ? row.asciiHost : ""});
     }
 }
 

@@ -25,7 +25,11 @@
 #                         certificate file FILE.pem of GATEWAY_CERTS: the host name check's
 #                         (name-*, on 127.0.0.1; name-*@::1 on ::1) and chains of their own
 #                         (forged-intermediate-chain, not-signed-leaf-chain,
-#                         issued-by-leaf-chain, client-only, own-client-chain)
+#                         issued-by-leaf-chain, client-only, own-client-chain) and
+#                         certificates of CAs with name constraints (constrained-localhost and
+#                         constrained-allowed, for gw.allowed.test, from constrained-ca.pem,
+#                         which allows names under allowed.test only; excluded-localhost from
+#                         excluding-ca.pem, which allows any name but localhost)
 #   GATEWAY_PROXY         tinyproxy, "localhost:PORT"; user GATEWAY_PROXY_USER, password
 #                         GATEWAY_PROXY_PASSWORD
 #   GATEWAY_PEER_PORT     a port where the command may run a gateway of its own (plain HTTP)
@@ -157,6 +161,7 @@ name_certs=(
     "dns-wildcard-example.test|smsdesk name test|DNS:*.example.test"
     "dns-partial-wildcard|smsdesk name test|DNS:f*.example.test"
     "ip-::1|smsdesk name test|IP:::1"
+    "dns-idn|smsdesk name test|DNS:xn--bcher-kva.example.test"
 )
 v6_names=(ip-::1 ip-127.0.0.1)
 
@@ -165,7 +170,8 @@ v6_names=(ip-::1 ip-127.0.0.1)
 # their own (made below). Their ports go to the command in GATEWAY_TLS_PORTS.
 declare -A tls_ports
 for service in forged-intermediate-chain not-signed-leaf-chain issued-by-leaf-chain \
-               client-only own-client-chain \
+               client-only own-client-chain constrained-localhost constrained-allowed \
+               excluded-localhost \
                "${name_certs[@]/#/name-}" "${v6_names[@]/#/name-}"; do
     service=${service%%|*}
     [ -n "${tls_ports[$service]:-}" ] && service+=@::1
@@ -347,6 +353,21 @@ CNF
     openssl x509 -req -in client.csr -CA own-intermediate.pem -CAkey own-intermediate.key \
         -CAcreateserial -days 3 -extfile client.ext -out own-client.pem
     cat own-client.pem own-intermediate.pem own-root.pem >own-client-chain.pem
+
+    # CAs that limit the names they vouch for (name constraints): one to names under
+    # allowed.test, one to any name but localhost; a certificate for localhost from each, and
+    # one for gw.allowed.test from the first.
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout constrained-ca.key -out constrained-ca.pem \
+        -days 3 -subj "/CN=smsdesk test constrained ca" -addext basicConstraints=critical,CA:TRUE \
+        -addext keyUsage=critical,keyCertSign,cRLSign \
+        -addext "nameConstraints=critical,permitted;DNS:allowed.test"
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout excluding-ca.key -out excluding-ca.pem \
+        -days 3 -subj "/CN=smsdesk test excluding ca" -addext basicConstraints=critical,CA:TRUE \
+        -addext keyUsage=critical,keyCertSign,cRLSign \
+        -addext "nameConstraints=critical,excluded;DNS:localhost"
+    server constrained-localhost constrained-ca localhost
+    server constrained-allowed constrained-ca gw.allowed.test
+    server excluded-localhost excluding-ca localhost
 
     # The host name check: certificates of the test CA with the names of the table above.
     for row in "${name_certs[@]}"; do

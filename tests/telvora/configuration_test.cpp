@@ -4,6 +4,7 @@
 // itself is a unit test of the core (core/configuration_test.cpp).
 #include "tests/telvora/harness.h"
 #include "tests/telvora/ini_text.h"
+#include "win/text.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,85 @@ const WrongFile wrongFiles[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, TelvoraConfiguration, ::testing::ValuesIn(wrongFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Credentials written into TELVORA.ini's url, however the url is wrong: the file is refused,
+// and no text that the library hands out or stores shows them (the about display, the fetched
+// history, the store's files), nor does any file that it writes beside itself.
+TEST(TelvoraConfigurationSecrets, NoCredentialOfTheUrlIsEverShownOrStored) {
+    struct Hostile {
+        const char* name;
+        std::string line;   // of [gateway]
+        std::wstring about; // what the about display says instead
+    };
+    const std::wstring theirPlace = L": the gateway's user name and password are the own number "
+                                    L"and PIN typed in the program";
+    const Hostile hostiles[] = {
+        {"user part", "url = https://smsuser:SECRETPW-66@127.0.0.1:9/cgi-bin/sendsms",
+         L"TELVORA.ini, line 2: url must not hold a user name or password" + theirPlace},
+        {"user part, a blank in the path",
+         "url = http://smsuser:SECRETPW-66@127.0.0.1:26601/cgi bin/sendsms",
+         L"TELVORA.ini, line 2: url is not an address: http://***@127.0.0.1:26601/cgi bin/sendsms"},
+        {"user part, a port out of range",
+         "url = http://smsuser:SECRETPW-66@127.0.0.1:99999/cgi-bin/sendsms",
+         L"TELVORA.ini, line 2: url is not an address: http://***@127.0.0.1:99999/cgi-bin/sendsms"},
+        {"user part, a blank in the host",
+         "url = http://smsuser:SECRETPW-66@exa mple.com/cgi-bin/sendsms",
+         L"TELVORA.ini, line 2: url is not an address: http://***@exa mple.com/cgi-bin/sendsms"},
+        {"a slash and a hash in the password", "url = http://smsuser:SECRET/PW#66@gw/s",
+         L"TELVORA.ini, line 2: url is not an address: http://***@gw/s"},
+        {"a no-break space in the password", "url = http://u:SECRET\xC2\xA0PW-66@gw/s",
+         L"TELVORA.ini, line 2: url must not hold a user name or password" + theirPlace},
+        {"the query, as GET gateways take it",
+         "url = http://127.0.0.1:9/cgi-bin/sendsms?username=smsuser&password=SECRETPW-66",
+         L"TELVORA.ini, line 2: url must not hold a user name or password in its query "
+         L"(\"username=\")" +
+             theirPlace},
+        {"a PIN in the query", "url = http://127.0.0.1:9/send?to=1&Pin=SECRETPW-66",
+         L"in its query (\"Pin=\")"},
+        {"an escaped name in the query", "url = http://127.0.0.1:9/send?pass%77ord=SECRETPW-66",
+         L"in its query (\"pass%77ord=\")"},
+        {"after the hash", "url = http://127.0.0.1:9/send#password=SECRETPW-66",
+         L"in its part after the # (\"password=\")"},
+        {"the query, a blank in the path",
+         "url = http://127.0.0.1:9/cgi bin/sendsms?user=smsuser&password=SECRETPW-66&to=1",
+         L"TELVORA.ini, line 2: url is not an address: http://127.0.0.1:9/cgi "
+         L"bin/sendsms?user=***&password=***&to=1"},
+        {"an address where a setting belongs", "http://smsuser:SECRETPW-66@127.0.0.1:9/s?a=b",
+         L"TELVORA.ini, line 2: unknown setting \"http://***@127.0.0.1:9/s?a\""},
+        {"an address as the section", "[http://smsuser:SECRETPW-66@127.0.0.1:9/s]",
+         L"TELVORA.ini, line 2: unknown section [http://***@127.0.0.1:9/s]"},
+        {"an address as the ca file", "ca = http://smsuser:SECRETPW-66@127.0.0.1:9/ca.pem",
+         L"TELVORA.ini, line 2: the ca file http://***@127.0.0.1:9/ca.pem cannot be read"},
+    };
+    for (const Hostile& h : hostiles) {
+        SCOPED_TRACE(h.name);
+        // A line that is no url comes with a good url: only that line can be wrong.
+        const bool url = h.line.starts_with("url =");
+        CopiedLibrary copy("[gateway]\r\n" + h.line + "\r\n" +
+                           (url ? "" : "url = http://127.0.0.1:9/send\r\n"));
+        LoadedLibrary library((copy.folder / L"TELVORA.dll").c_str());
+        ASSERT_TRUE(library.ok());
+        EXPECT_EQ(library.transact("+40 700 000 001", "1234", "+40 700 000 002", "hi"), -1);
+        EXPECT_EQ(
+            library.transact("+40 700 000 001", "1234", "", "", api::RequestKind::FetchHistory),
+            -1);
+        std::vector<std::pair<std::string, std::string>> texts = {
+            {"the fetched history", library.history()}};
+        std::wstring about = aboutOf(library);
+        EXPECT_NE(about.find(h.about), std::wstring::npos) << ::testing::PrintToString(about);
+        texts.emplace_back("the about display", win::utf8FromUtf16(about));
+        for (auto& [path, bytes] : copy.home.files())
+            texts.emplace_back(path.string(), bytes);
+        for (auto& entry : std::filesystem::directory_iterator(copy.folder))
+            if (entry.path().filename() != L"TELVORA.dll" &&
+                entry.path().filename() != L"TELVORA.ini")
+                texts.emplace_back(entry.path().string(), "(a file beside the library)");
+        for (const auto& [where, text] : texts) {
+            EXPECT_EQ(text.find("SECRET"), std::string::npos) << where << ": " << text;
+            EXPECT_EQ(text.find("PW-66"), std::string::npos) << where << ": " << text;
+        }
+    }
+}
 
 // No file, an empty one, comments only or the example's untouched [gateway]: the embedded
 // gateway takes the message and keeps it in the history.

@@ -116,6 +116,7 @@ TEST_P(Configuration, ChoosesTheGatewayOrSaysWhatIsWrong) {
         EXPECT_TRUE(choice.problem.starts_with(c.problem))
             << ::testing::PrintToString(choice.problem);
         EXPECT_EQ(choice.problem.find(L"S3cret"), std::wstring::npos) << "a key is quoted";
+        EXPECT_EQ(choice.problem.find(L"SECRETPW"), std::wstring::npos) << "a password is quoted";
     }
 }
 
@@ -164,6 +165,45 @@ const Case cases[] = {
      L"TELVORA.ini, line 3: url must not hold a user name or password", L""},
     {"user_in_the_address", "[gateway]\nurl = https://u@a/b\n",
      L"TELVORA.ini, line 2: url must not hold a user name or password", L""},
+    // Credentials belong in the headers: the own number and PIN. In an address that is not one,
+    // they are hidden where the problem quotes it.
+    {"credentials_in_the_query",
+     "[gateway]\nurl = http://127.0.0.1:26601/cgi-bin/sendsms?username=smsuser&password=SECRETPW\n",
+     L"TELVORA.ini, line 2: url must not hold a user name or password in its query "
+     L"(\"username=\"): the gateway's user name and password are the own number and PIN typed "
+     L"in the program",
+     L""},
+    {"pin_in_the_query", "[gateway]\nurl = https://a/b?to=1&PIN=SECRETPW\n",
+     L"TELVORA.ini, line 2: url must not hold a user name or password in its query (\"PIN=\")",
+     L""},
+    {"password_after_the_hash", "[gateway]\nurl = https://a/b#pass%77ord=SECRETPW\n",
+     L"TELVORA.ini, line 2: url must not hold a user name or password in its part after the # "
+     L"(\"pass%77ord=\")",
+     L""},
+    {"credentials_where_the_address_is_not_one",
+     "[gateway]\nurl = http://smsuser:SECRETPW-66@127.0.0.1:26601/cgi bin/sendsms\n",
+     L"TELVORA.ini, line 2: url is not an address: http://***@127.0.0.1:26601/cgi bin/sendsms",
+     L""},
+    {"credentials_and_a_port_out_of_range",
+     "[gateway]\nurl = http://smsuser:SECRETPW-66@127.0.0.1:99999/cgi-bin/sendsms\n",
+     L"TELVORA.ini, line 2: url is not an address: http://***@127.0.0.1:99999/cgi-bin/sendsms",
+     L""},
+    {"query_credentials_where_the_address_is_not_one",
+     "[gateway]\nurl = http://exa mple.com/s?user=u&password=SECRETPW-66&to=1\n",
+     L"TELVORA.ini, line 2: url is not an address: http://exa "
+     L"mple.com/s?user=***&password=***&to=1",
+     L""},
+    {"credentials_in_a_line_that_is_no_setting", "[gateway]\nhttp://smsuser:SECRETPW-66@gw/s?a=b\n",
+     L"TELVORA.ini, line 2: unknown setting \"http://***@gw/s?a\"", L""},
+    {"international_server_name",
+     "[gateway]\nurl = https://b\xC3\xBC"
+     "cher.example/s\n",
+     L"", L"SMS gateway at https://b\u00fccher.example/s"},
+    {"server_name_of_no_ascii_form",
+     "[gateway]\nurl = https://" + std::string(60, 'a') + "\xC3\xBC.example/s\n",
+     L"TELVORA.ini, line 2: url names a server whose name is not a valid host name: " +
+         std::wstring(60, L'a') + L"\u00fc.example",
+     L""},
     {"empty_url", "[gateway]\r\nurl =\r\n", L"TELVORA.ini, line 2: url is empty", L""},
     {"url_not_utf8", "[gateway]\r\nurl = http://\xFF/\r\n",
      L"TELVORA.ini, line 2: url is not UTF-8 text", L""},
