@@ -42,11 +42,6 @@ inline constexpr std::uint32_t enquireLink = 0x00000015;
 inline constexpr std::uint32_t enquireLinkResp = 0x80000015;
 } // namespace command
 
-// A response's command_id is its request's with the top bit set.
-inline bool isResponse(std::uint32_t commandId) {
-    return (commandId & 0x80000000) != 0;
-}
-
 // The command's SMPP name ("submit_sm_resp"), or "command 0x00000103" for one the codec does
 // not know.
 std::string commandName(std::uint32_t commandId);

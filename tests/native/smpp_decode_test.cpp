@@ -63,6 +63,24 @@ DeliverSm longReply() {
     return message;
 }
 
+// Each one-octet field its own value, so that two fields read in each other's place show.
+DeliverSm everyField() {
+    DeliverSm message;
+    message.serviceType = "WAP";
+    message.source = {1, 2, "491701234567"};
+    message.destination = {3, 4, "491709999999"};
+    message.esmClass = 0x40;
+    message.protocolId = 6;
+    message.priorityFlag = 7;
+    message.validityPeriod = "000001000000000R";
+    message.registeredDelivery = 8;
+    message.replaceIfPresentFlag = 9;
+    message.dataCoding = 10;
+    message.smDefaultMsgId = 11;
+    message.shortMessage = {0x05, 0x00, 0x03, 0x2A, 0x02, 0x01, 'H', 'i'};
+    return message;
+}
+
 struct Received {
     const char* name;
     Octets octets;
@@ -124,6 +142,13 @@ const Received received[] = {
          "00 00 00 00 00 00 00 00 00 00 0424 000e 61206c6f6e676572207265706c79 1403 0002 0102"),
      {0x51, command::deliverSm, ESME_ROK, 0x12},
      longReply()},
+    {"deliver_sm_with_each_octet_field_its_own_value",
+     hex("00000054 00000005 00000000 00000013"
+         "57415000 01 02 34393137303132333435363700 03 04 34393137303939393939393900"
+         "40 06 07 00 3030303030313030303030303030305200 08 09 0a 0b"
+         "08 0500032a0201 4869"), // sm_length, a UDH (part 1 of 2 of message 0x2a), "Hi"
+     {0x54, command::deliverSm, ESME_ROK, 0x13},
+     everyField()},
     {"enquire_link",
      hex("00000010 00000015 00000000 00000003"),
      {0x10, command::enquireLink, ESME_ROK, 3},

@@ -47,6 +47,25 @@ SubmitSm payload() {
     return message;
 }
 
+// Each one-octet field its own value, so that two fields written in each other's place show.
+SubmitSm everyField() {
+    SubmitSm message;
+    message.serviceType = "WAP";
+    message.source = {1, 2, "smsdesk"};
+    message.destination = {3, 4, "491701234567"};
+    message.esmClass = 0x40;
+    message.protocolId = 6;
+    message.priorityFlag = 7;
+    message.scheduleDeliveryTime = "240101120000000+";
+    message.validityPeriod = "000001000000000R";
+    message.registeredDelivery = 8;
+    message.replaceIfPresentFlag = 9;
+    message.dataCoding = 10;
+    message.smDefaultMsgId = 11;
+    message.shortMessage = {0x05, 0x00, 0x03, 0x2A, 0x02, 0x01, 'H', 'i'};
+    return message;
+}
+
 struct Sent {
     const char* name;
     std::function<Octets()> encode;
@@ -102,6 +121,12 @@ const Sent sent[] = {
      "00 05 00 736d736465736b00 01 01 34393137303132333435363700 00 00 00 00 00 00 00 03 00"
      "00"                         // sm_length
      "0424 0007 7061796c6f6164"}, // message_payload
+    {"submit_sm_with_each_octet_field_its_own_value",
+     [] { return encodeSubmitSm(0x14, everyField()); },
+     "0000005f 00000004 00000000 00000014"
+     "57415000 01 02 736d736465736b00 03 04 34393137303132333435363700 40 06 07"
+     "3234303130313132303030303030302b00 3030303030313030303030303030305200 08 09 0a 0b"
+     "08 0500032a0201 4869"}, // sm_length, a UDH (part 1 of 2 of message 0x2a), "Hi"
     {"enquire_link", [] { return encodeEnquireLink(3); }, "00000010 00000015 00000000 00000003"},
     {"enquire_link_resp", [] { return encodeEnquireLinkResp(7); },
      "00000010 80000015 00000000 00000007"},
