@@ -6,7 +6,9 @@
 #   scripts/setup.sh test   also what the tests and make dist need (a real gateway, TLS front
 #                           and proxy for loopback tests; wixl for the installer packages,
 #                           msiinfo to read them; the tools that build the 32-bit runner:
-#                           scripts/setup-i686.sh), and clang-format
+#                           scripts/setup-i686.sh), clang-format, and clang 14 with its
+#                           sanitizers and libFuzzer (the SMPP codec's native tests and
+#                           fuzzing: scripts/native-test.sh, scripts/fuzz.sh)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # dpkg-dev and xz-utils unpack the curl source package (scripts/build-curl.sh).
@@ -17,7 +19,8 @@ if [ "${1:-}" = check ] || [ "${1:-}" = test ]; then
 fi
 if [ "${1:-}" = test ]; then
     pkgs+=(kannel kannel-extras tinyproxy curl stunnel4 openssl wixl msitools
-           patch gcc python3 ninja-build meson libglib2.0-dev pkg-config)
+           patch gcc python3 ninja-build meson libglib2.0-dev pkg-config
+           clang-14 libclang-rt-14-dev)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,0 +1,7 @@
+# The SMPP PDU codec's sources: one list for TELVORA.dll's core (telvora/CMakeLists.txt) and
+# for the native build that tests and fuzzes it (tests/native/).
+set(smsdesk_smpp_codec_sources
+    ${CMAKE_CURRENT_LIST_DIR}/command_status.cpp ${CMAKE_CURRENT_LIST_DIR}/decode.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/encode.cpp ${CMAKE_CURRENT_LIST_DIR}/framer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/octet_reader.cpp ${CMAKE_CURRENT_LIST_DIR}/octet_writer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pdu_header.cpp ${CMAKE_CURRENT_LIST_DIR}/tlv.cpp)
