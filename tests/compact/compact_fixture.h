@@ -5,6 +5,7 @@
 #include "compact/Form1.h"
 #include "compact/Form2.h"
 #include "compact/error_box.h"
+#include "tests/support/commands_form.h"
 #include "tests/support/ui_test.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,22 @@ class CompactTest : public ::testing::Test {
         // Posted: the click's handler runs the modal loop from the test's own loop.
         PostMessageW(Form1->CmdProxy->handle(), BM_CLICK, 0, 0);
         ASSERT_TRUE(uitest::waitFor([&] { return ran && !(Form2.loaded() && Form2->visible()); }));
+    }
+
+    // The main window's commands as the walk-throughs of Send and Get History drive them.
+    uitest::CommandsForm commandsForm() {
+        return {
+            .message = Form1->txtSMS->handle(),
+            .send = Form1->CmdSEND->handle(),
+            .getHistory = Form1->CmdGetHistory->handle(),
+            .commandsOn =
+                [] { return Form1->CmdSEND->enabled() && Form1->CmdGetHistory->enabled(); },
+            .pollsOff =
+                [] { return !Form1->TimerInfo->enabled() && !Form1->TimerHistory->enabled(); },
+            .status = [] { return Form1->lblStatus->text(); },
+            .noErrors = [this] { return errors.empty(); },
+            .sentText = L"OK All done.",
+        };
     }
 
     std::vector<std::wstring> errors;

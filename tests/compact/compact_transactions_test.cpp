@@ -366,32 +366,13 @@ TEST_F(CompactTest, SendRefusesAMessageOfMoreSmsThanOneMessageMayTake) {
 // Send asks before it mails the history that Get History put into "SMS text", in the
 // program's box (tests/support/history_question.h).
 TEST_F(CompactTest, SendAsksBeforeItMailsTheFetchedHistory) {
-    uitest::expectSendAsksBeforeItMailsTheFetchedHistory({
-        .message = Form1->txtSMS->handle(),
-        .getHistory = Form1->CmdGetHistory->handle(),
-        .send = Form1->CmdSEND->handle(),
-        .commandsOn = buttonsOn,
-        .pollsOff = [] { return !Form1->TimerInfo->enabled() && !Form1->TimerHistory->enabled(); },
-        .status = [] { return Form1->lblStatus->text(); },
-        .noErrors = [this] { return errors.empty(); },
-        .question = L"\"SMS text\" holds your history, as Get History fetched it.\n\n"
-                    L"Send it to +40 712345678 anyway?",
-        .sentText = L"OK All done.",
-    });
+    uitest::expectSendAsksBeforeItMailsTheFetchedHistory(
+        commandsForm(), L"\"SMS text\" holds your history, as Get History fetched it.\n\n"
+                        L"Send it to +40 712345678 anyway?");
 }
 
 // A click posted to Send or Get History while they are locked starts nothing
 // (tests/support/locked_commands.h): the typed text stays when the send ends.
 TEST_F(CompactTest, AClickOnALockedCommandStartsNothing) {
-    uitest::expectAClickOnALockedCommandStartsNothing({
-        .message = Form1->txtSMS->handle(),
-        .send = Form1->CmdSEND->handle(),
-        .getHistory = Form1->CmdGetHistory->handle(),
-        .commandsOn = buttonsOn,
-        .pollsOff = [] { return !Form1->TimerInfo->enabled() && !Form1->TimerHistory->enabled(); },
-        .status = [] { return Form1->lblStatus->text(); },
-        .noErrors = [this] { return errors.empty(); },
-        .sentText = L"OK All done.",
-        .historyShownText = L"OK All done",
-    });
+    uitest::expectAClickOnALockedCommandStartsNothing(commandsForm(), L"OK All done");
 }

@@ -20,6 +20,7 @@ void PrintTo(const Fault& fault, std::ostream* out) {
 namespace {
 
 using namespace telvora::smpp;
+using smpp_test::everyField;
 using smpp_test::hex;
 using smpp_test::octetsOf;
 using smpp_test::pdu;
@@ -60,24 +61,6 @@ DeliverSm longReply() {
     message.source = {1, 1, "491701234567"};
     message.destination = {1, 1, "491709999999"};
     message.tlvs = {{tag::messagePayload, octetsOf("a longer reply")}, {0x1403, {0x01, 0x02}}};
-    return message;
-}
-
-// Each one-octet field its own value, so that two fields read in each other's place show.
-DeliverSm everyField() {
-    DeliverSm message;
-    message.serviceType = "WAP";
-    message.source = {1, 2, "491701234567"};
-    message.destination = {3, 4, "491709999999"};
-    message.esmClass = 0x40;
-    message.protocolId = 6;
-    message.priorityFlag = 7;
-    message.validityPeriod = "000001000000000R";
-    message.registeredDelivery = 8;
-    message.replaceIfPresentFlag = 9;
-    message.dataCoding = 10;
-    message.smDefaultMsgId = 11;
-    message.shortMessage = {0x05, 0x00, 0x03, 0x2A, 0x02, 0x01, 'H', 'i'};
     return message;
 }
 
@@ -148,7 +131,7 @@ const Received received[] = {
          "40 06 07 00 3030303030313030303030303030305200 08 09 0a 0b"
          "08 0500032a0201 4869"), // sm_length, a UDH (part 1 of 2 of message 0x2a), "Hi"
      {0x54, command::deliverSm, ESME_ROK, 0x13},
-     everyField()},
+     everyField({1, 2, "491701234567"}, {3, 4, "491709999999"}, "")},
     {"enquire_link",
      hex("00000010 00000015 00000000 00000003"),
      {0x10, command::enquireLink, ESME_ROK, 3},

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace telvora::smpp;
+using smpp_test::everyField;
 using smpp_test::hex;
 using smpp_test::hexOf;
 using smpp_test::octetsOf;
@@ -44,25 +45,6 @@ SubmitSm payload() {
     message.destination = {1, 1, "491701234567"};
     message.dataCoding = 3;
     message.tlvs = {messagePayloadTlv(octetsOf("payload"))};
-    return message;
-}
-
-// Each one-octet field its own value, so that two fields written in each other's place show.
-SubmitSm everyField() {
-    SubmitSm message;
-    message.serviceType = "WAP";
-    message.source = {1, 2, "smsdesk"};
-    message.destination = {3, 4, "491701234567"};
-    message.esmClass = 0x40;
-    message.protocolId = 6;
-    message.priorityFlag = 7;
-    message.scheduleDeliveryTime = "240101120000000+";
-    message.validityPeriod = "000001000000000R";
-    message.registeredDelivery = 8;
-    message.replaceIfPresentFlag = 9;
-    message.dataCoding = 10;
-    message.smDefaultMsgId = 11;
-    message.shortMessage = {0x05, 0x00, 0x03, 0x2A, 0x02, 0x01, 'H', 'i'};
     return message;
 }
 
@@ -122,7 +104,10 @@ const Sent sent[] = {
      "00"                         // sm_length
      "0424 0007 7061796c6f6164"}, // message_payload
     {"submit_sm_with_each_octet_field_its_own_value",
-     [] { return encodeSubmitSm(0x14, everyField()); },
+     [] {
+         return encodeSubmitSm(
+             0x14, everyField({1, 2, "smsdesk"}, {3, 4, "491701234567"}, "240101120000000+"));
+     },
      "0000005f 00000004 00000000 00000014"
      "57415000 01 02 736d736465736b00 03 04 34393137303132333435363700 40 06 07"
      "3234303130313132303030303030302b00 3030303030313030303030303030305200 08 09 0a 0b"

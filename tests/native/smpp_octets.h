@@ -1,6 +1,7 @@
 // PDUs written as hex, a blank between fields, for the SMPP codec's tables.
 #pragma once
 
+#include "telvora/smpp/message.h"
 #include "telvora/smpp/pdu_header.h"
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace smpp_test {
 
@@ -62,6 +64,28 @@ inline Octets pdu(std::uint32_t commandId, std::uint32_t status, std::uint32_t s
 // Text as the octets of a field.
 inline Octets octetsOf(std::string_view text) {
     return Octets(text.begin(), text.end());
+}
+
+// A short message with each one-octet field its own value, so that two fields read or written
+// in each other's place show.
+inline telvora::smpp::Message everyField(telvora::smpp::Address source,
+                                         telvora::smpp::Address destination,
+                                         std::string scheduleDeliveryTime) {
+    telvora::smpp::Message message;
+    message.serviceType = "WAP";
+    message.source = std::move(source);
+    message.destination = std::move(destination);
+    message.esmClass = 0x40;
+    message.protocolId = 6;
+    message.priorityFlag = 7;
+    message.scheduleDeliveryTime = std::move(scheduleDeliveryTime);
+    message.validityPeriod = "000001000000000R";
+    message.registeredDelivery = 8;
+    message.replaceIfPresentFlag = 9;
+    message.dataCoding = 10;
+    message.smDefaultMsgId = 11;
+    message.shortMessage = {0x05, 0x00, 0x03, 0x2A, 0x02, 0x01, 'H', 'i'};
+    return message;
 }
 
 } // namespace smpp_test

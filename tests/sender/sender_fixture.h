@@ -4,6 +4,7 @@
 
 #include "sender/Unit1.h"
 #include "sender/Unit2.h"
+#include "tests/support/commands_form.h"
 #include "tests/support/ui_test.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,20 @@ class SenderTest : public ::testing::Test {
                           });
         PostMessageW(Form1->Button1->handle(), BM_CLICK, 0, 0);
         ASSERT_TRUE(uitest::waitFor([&] { return ran && !(Form2.loaded() && Form2->visible()); }));
+    }
+
+    // The main window's commands as the walk-throughs of Send and Get History drive them.
+    uitest::CommandsForm commandsForm() {
+        return {
+            .message = Form1->edSMS->handle(),
+            .send = Form1->cmdSend->handle(),
+            .getHistory = Form1->ButtHistory->handle(),
+            .commandsOn = [] { return Form1->cmdSend->enabled() && Form1->ButtHistory->enabled(); },
+            .pollsOff = [] { return !Form1->Timer1->enabled() && !Form1->Timer2->enabled(); },
+            .status = [] { return Form1->lblStatus->text(); },
+            .noErrors = [this] { return exceptions == 0; },
+            .sentText = L"OK All Done!",
+        };
     }
 
     int exceptions = 0;

@@ -406,32 +406,13 @@ TEST_F(SenderTest, SendRefusesAMessageLongerThanItsFieldTakes) {
 // Send asks before it mails the history that Get History put into "SMS Text", in the
 // framework's display (tests/support/history_question.h).
 TEST_F(SenderTest, SendAsksBeforeItMailsTheFetchedHistory) {
-    uitest::expectSendAsksBeforeItMailsTheFetchedHistory({
-        .message = Form1->edSMS->handle(),
-        .getHistory = Form1->ButtHistory->handle(),
-        .send = Form1->cmdSend->handle(),
-        .commandsOn = buttonsEnabled,
-        .pollsOff = [] { return !Form1->Timer1->enabled() && !Form1->Timer2->enabled(); },
-        .status = [] { return Form1->lblStatus->text(); },
-        .noErrors = [this] { return exceptions == 0; },
-        .question = L"\"SMS Text\" holds your history, as Get History fetched it.\n\n"
-                    L"Send it to +40 721123456 anyway?",
-        .sentText = L"OK All Done!",
-    });
+    uitest::expectSendAsksBeforeItMailsTheFetchedHistory(
+        commandsForm(), L"\"SMS Text\" holds your history, as Get History fetched it.\n\n"
+                        L"Send it to +40 721123456 anyway?");
 }
 
 // A click posted to Send or Get History while they are locked starts nothing
 // (tests/support/locked_commands.h).
 TEST_F(SenderTest, AClickOnALockedCommandStartsNothing) {
-    uitest::expectAClickOnALockedCommandStartsNothing({
-        .message = Form1->edSMS->handle(),
-        .send = Form1->cmdSend->handle(),
-        .getHistory = Form1->ButtHistory->handle(),
-        .commandsOn = buttonsEnabled,
-        .pollsOff = [] { return !Form1->Timer1->enabled() && !Form1->Timer2->enabled(); },
-        .status = [] { return Form1->lblStatus->text(); },
-        .noErrors = [this] { return exceptions == 0; },
-        .sentText = L"OK All Done!",
-        .historyShownText = L"OK All Done!",
-    });
+    uitest::expectAClickOnALockedCommandStartsNothing(commandsForm(), L"OK All Done!");
 }

@@ -3,6 +3,7 @@
 // and words: a program's test names its controls and texts, and runs the one table of cases.
 #pragma once
 
+#include "tests/support/commands_form.h"
 #include "tests/support/message_box.h"
 #include "tests/support/ui_test.h"
 
@@ -15,24 +16,15 @@
 
 namespace uitest {
 
-// What the walk-through needs of a program's main window.
-struct HistoryQuestionForm {
-    HWND message, getHistory, send;
-    std::function<bool()> commandsOn; // Send and Get History enabled
-    std::function<bool()> pollsOff;   // neither poll running
-    std::function<std::wstring()> status;
-    std::function<bool()> noErrors; // nothing reached the program's error display
-    std::wstring question;          // as the box says it, the form's destination named
-    std::wstring sentText;          // the status line after a send
-};
-
 // After Get History the message text holds the account's history, and a Send would mail it to
 // the destination. Unchanged, Send asks first in the program's box, No the default: No (or
 // Enter) sends nothing, makes no library call and leaves the text and the buttons as they
 // were; Yes sends it. Once the user has changed the text it is theirs and goes with no
 // question; a fetch that failed leaves the typed text, which goes too, and so does what a
 // fetch of no history leaves.
-inline void expectSendAsksBeforeItMailsTheFetchedHistory(const HistoryQuestionForm& form) {
+// question: as the program's box says it, the form's destination named.
+inline void expectSendAsksBeforeItMailsTheFetchedHistory(const CommandsForm& form,
+                                                         const std::wstring& askedQuestion) {
     // A short history with something private in it, as an account's history reads.
     const std::string privateHistory =
         "2026-03-02 09:12  to +40 712345678  the door code is 4711\r\n"
@@ -57,7 +49,7 @@ inline void expectSendAsksBeforeItMailsTheFetchedHistory(const HistoryQuestionFo
         int answer;         // the box's answer
         bool sent;
     };
-    const wchar_t* question = form.question.c_str();
+    const wchar_t* question = askedQuestion.c_str();
     const std::string nothing;
     const Case cases[] = {
         {"unchanged, Enter: No", 0, privateHistory, leaveIt, question, kEnter, false},

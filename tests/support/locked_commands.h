@@ -7,6 +7,7 @@
 // one table of cases.
 #pragma once
 
+#include "tests/support/commands_form.h"
 #include "tests/support/message_box.h"
 #include "tests/support/ui_test.h"
 
@@ -19,17 +20,6 @@
 
 namespace uitest {
 
-// What the cases need of a program's main window.
-struct LockedCommandsForm {
-    HWND message, send, getHistory;
-    std::function<bool()> commandsOn; // Send and Get History enabled
-    std::function<bool()> pollsOff;   // neither poll running
-    std::function<std::wstring()> status;
-    std::function<bool()> noErrors; // nothing reached the program's error display
-    std::wstring sentText;          // the status line after a send
-    std::wstring historyShownText;  // the status line after a fetch that showed the history
-};
-
 // Posts a click to a button of this thread, and pumps until every posted message has been taken
 // from the queue: the click has been handled, whatever it did.
 inline bool postClick(HWND button) {
@@ -37,7 +27,9 @@ inline bool postClick(HWND button) {
            waitFor([] { return HIWORD(GetQueueStatus(QS_POSTMESSAGE)) == 0; });
 }
 
-inline void expectAClickOnALockedCommandStartsNothing(const LockedCommandsForm& form) {
+// historyShownText: the status line after a fetch that showed the history.
+inline void expectAClickOnALockedCommandStartsNothing(const CommandsForm& form,
+                                                      const std::wstring& historyShownText) {
     const std::string history = "2026-03-02 09:12  to +40 712345678  see you at five";
     const std::wstring typed = L"typed before the click";
     const auto idle = [&] { return form.commandsOn() && form.pollsOff(); };
@@ -53,7 +45,7 @@ inline void expectAClickOnALockedCommandStartsNothing(const LockedCommandsForm& 
         // No fetch ran, so the library has no history to hand out.
         {"Get History while a send runs", form.send, form.getHistory, 0, "", typed, form.sentText},
         {"Send while a fetch runs", form.getHistory, form.send, 1, history,
-         std::wstring(history.begin(), history.end()), form.historyShownText},
+         std::wstring(history.begin(), history.end()), historyShownText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
