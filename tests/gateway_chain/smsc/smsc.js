@@ -1,0 +1,450 @@
+#!/usr/bin/env node
+// A test SMSC on loopback for the SMPP gateway's tests, on the npm package smpp (server mode),
+// over TCP and over TLS; tests/gateway_chain/with-gateway.sh starts it.
+//   node smsc.js --port PORT [--tls-port PORT --cert FILE --key FILE] [--host 127.0.0.1]
+//                --system-id ID --log FILE [--ready FILE]
+// The account's password comes from the environment (SMSC_PASSWORD), not from the command
+// line, which every process list shows. --ready names a file made once both ports listen.
+//
+// A bind (bind_transceiver, bind_transmitter or bind_receiver) with another system_id is
+// answered ESME_RINVSYSID (0x0F), with the right one but another password ESME_RINVPASWD
+// (0x0E); the SMSC closes the connection after a refused bind.
+//
+// The bind's system_type picks how the SMSC treats that connection (a scenario); several words
+// join with commas. Counts are of the connection's own submit_sm, so tests side by side, each
+// with its own connections, never meet. An SMPP 3.4 client sends at most 12 characters.
+//   (empty)          accept every submit_sm; message ids in hex
+//   ids:hex          message ids in hex, 8 digits with leading zeros ("0ABC0001")
+//   ids:decimal      message ids in decimal ("180092929"); also ids:dec
+//   throttle:N       answer ESME_RTHROTTLED (0x58) to the first N submit_sm, then accept
+//   qfull:N          the same with ESME_RMSGQFUL (0x14)
+//   late:MS          answer every submit_sm MS milliseconds late (in order)
+//   stall-submit     never answer a submit_sm (enquire_link and unbind still are)
+//   stall-bind       never answer the bind
+//   cut              send the first half of the first submit_sm_resp, then close
+//   cut-bind         send the first half of the bind_resp, then close
+//   drop:N[:fin|:rst]  answer N submit_sm; at the next one close the connection without an
+//                    answer: with a FIN (the default), or reset it (RST)
+//   badlen[:N|:huge] answer the first submit_sm with command_length N (8 if not given; huge:
+//                    0xFFFFFFFF) over the real answer's octets; the connection stays open
+//   wrong-seq        answer the first submit_sm with a sequence number never sent, and never
+//                    with its own
+//   enquire          send an enquire_link right after the bind_resp, expecting its answer
+//   unbind[:N]       send an unbind after N submit_sm are accepted (0, the default: right
+//                    after the bind_resp), expecting unbind_resp; then close
+//   unknown-cmd      send a command that SMPP has not (command_id 0x00000077) after the
+//                    bind_resp, expecting generic_nack
+// Any other word is answered ESME_RINVSYSTYP (0x53). The client has ANSWER_DEADLINE_MS to
+// answer the SMSC's own requests; else the log says "no-answer" (and an unbind closes).
+//
+// The log: one JSON line per PDU received ("dir":"in") and sent ("dir":"out"), in the order it
+// happened, written before the PDU is acted on or sent. Keys come in this order:
+//   time, conn (the connection's number, from 1), transport ("tcp" or "tls"), scenario (the
+//   bound system_type, "" before), dir, command, status, sequence, then the PDU's fields:
+//   binds: system_id, system_type, interface_version, password ("right" or "wrong", never
+//   the password); submit_sm: service_type, source_addr_ton, source_addr_npi, source_addr,
+//   dest_addr_ton, dest_addr_npi, destination_addr, esm_class, data_coding,
+//   registered_delivery, sm_length, udh_ref, udh_total, udh_part (the UDH's concatenation,
+//   8- or 16-bit reference; null without one), short_message (hex, the UDH included),
+//   message_payload (hex, only when the TLV came); submit_sm_resp: accepted (true only for a
+//   whole answer with status 0 to the request's own sequence), message_id (when there is one),
+//   then the request's destination_addr, udh_ref, udh_total, udh_part; a response to the
+//   SMSC's own request: answers (the command it answers, or null for a sequence never sent);
+//   a PDU of an unknown command: command_id ("0x00000077"); note: what a scenario changed.
+// Other lines have "event" in place of dir: listening (port), connect (peer: the client's
+// address and port, "127.0.0.1:PORT"), close (by "client" or
+// "smsc", how "fin" or "rst"), error (message), tls-error (message, a handshake that failed),
+// no-answer (command, sequence), unsent (command, sequence: the connection closed first).
+// Numbers are decimal. The parts that reached the SMSC are the "in" submit_sm lines; those it
+// accepted, the "out" submit_sm_resp lines with "accepted":true (by destination_addr and
+// udh_part).
+'use strict';
+
+const fs = require('fs');
+const smpp = require('smpp');
+
+const ANSWER_DEADLINE_MS = 2000;
+const UNKNOWN_COMMAND_ID = 0x00000077;
+const FIRST_MESSAGE_ID = 0x0abc0000;
+
+// The package decodes short_message and message_payload into text by data_coding; the log
+// must show the octets the client sent.
+smpp.commands.submit_sm.params.short_message = {type: smpp.types.buffer};
+delete smpp.tlvs.message_payload.filter;
+
+// The package reads a command_length under 16 (shorter than the header) as a PDU to come, and
+// then waits for it forever or loses the stream's framing: refuse it as the error it is.
+const commandLength = smpp.PDU.commandLength;
+smpp.PDU.commandLength = function (stream) {
+    const length = commandLength(stream);
+    if (length !== false && length < 16)
+        throw new Error(`command_length ${length} is shorter than a PDU's header`);
+    return length;
+};
+
+function readOptions(argv) {
+    const options = {host: '127.0.0.1'};
+    for (let i = 2; i < argv.length; i += 2) {
+        if (!argv[i].startsWith('--') || i + 1 >= argv.length)
+            fail(`unexpected argument ${argv[i]}`);
+        options[argv[i].slice(2)] = argv[i + 1];
+    }
+    for (const name of ['port', 'system-id', 'log'])
+        if (!options[name]) fail(`--${name} is missing`);
+    if (options['tls-port'] && !(options.cert && options.key))
+        fail('--tls-port needs --cert and --key');
+    options.password = process.env.SMSC_PASSWORD || '';
+    return options;
+}
+
+function fail(message) {
+    process.stderr.write(`smsc: ${message}\n`);
+    process.exit(1);
+}
+
+// Written at once, so that a line is in the file before the client sees what it tells of.
+function openLog(file) {
+    const fd = fs.openSync(file, 'a');
+    return entry => fs.writeSync(fd, JSON.stringify({time: new Date().toISOString(), ...entry}) + '\n');
+}
+
+// --- Scenarios
+
+function defaultScenario() {
+    return {ids: 'hex', throttled: 0, throttleStatus: 0, lateMs: 0, stallSubmit: false,
+            stallBind: false, cut: false, cutBind: false, drop: null, badLength: null,
+            wrongSeq: false, enquire: false, unbindAfter: null, unknownCommand: false};
+}
+
+const isCount = text => /^[0-9]{1,9}$/.test(text || '');
+
+// Each word of a system_type: sets its part of the scenario; false when its arguments are bad.
+const scenarioWords = {
+    'ids': (s, [format]) => {
+        if (!['hex', 'decimal', 'dec'].includes(format)) return false;
+        s.ids = format === 'hex' ? 'hex' : 'decimal';
+        return true;
+    },
+    'throttle': (s, [count]) => isCount(count) && Object.assign(s, {
+        throttled: Number(count), throttleStatus: smpp.ESME_RTHROTTLED}),
+    'qfull': (s, [count]) => isCount(count) && Object.assign(s, {
+        throttled: Number(count), throttleStatus: smpp.ESME_RMSGQFUL}),
+    'late': (s, [ms]) => isCount(ms) && Object.assign(s, {lateMs: Number(ms)}),
+    'stall-submit': (s, args) => args.length === 0 && Object.assign(s, {stallSubmit: true}),
+    'stall-bind': (s, args) => args.length === 0 && Object.assign(s, {stallBind: true}),
+    'cut': (s, args) => args.length === 0 && Object.assign(s, {cut: true}),
+    'cut-bind': (s, args) => args.length === 0 && Object.assign(s, {cutBind: true}),
+    'drop': (s, [after, how = 'fin', ...rest]) =>
+        isCount(after) && ['fin', 'rst'].includes(how) && rest.length === 0 &&
+        Object.assign(s, {drop: {after: Number(after), how}}),
+    'badlen': (s, [value = '8', ...rest]) =>
+        (isCount(value) || value === 'huge') && rest.length === 0 &&
+        Object.assign(s, {badLength: value === 'huge' ? 0xffffffff : Number(value)}),
+    'wrong-seq': (s, args) => args.length === 0 && Object.assign(s, {wrongSeq: true}),
+    'enquire': (s, args) => args.length === 0 && Object.assign(s, {enquire: true}),
+    'unbind': (s, [after = '0', ...rest]) =>
+        isCount(after) && rest.length === 0 && Object.assign(s, {unbindAfter: Number(after)}),
+    'unknown-cmd': (s, args) => args.length === 0 && Object.assign(s, {unknownCommand: true}),
+};
+
+// The scenario a system_type names, or null when a word is unknown or its arguments are bad.
+function parseScenario(systemType) {
+    const scenario = defaultScenario();
+    for (const word of systemType.split(',').filter(Boolean)) {
+        const [name, ...args] = word.split(':');
+        const apply = scenarioWords[name];
+        if (!apply || !apply(scenario, args)) return null;
+    }
+    return scenario;
+}
+
+// --- What the log shows of a PDU
+
+let lastMessageId = FIRST_MESSAGE_ID;
+function nextMessageId(format) {
+    lastMessageId += 1;
+    return format === 'decimal' ? String(lastMessageId)
+                                : lastMessageId.toString(16).toUpperCase().padStart(8, '0');
+}
+
+// The concatenation element of the UDH at the start of short_message: IEI 0x00 (8-bit
+// reference) or 0x08 (16-bit reference).
+function concatenation(message, esmClass) {
+    const none = {udh_ref: null, udh_total: null, udh_part: null};
+    if (!(esmClass & 0x40) || message.length < 1) return none;
+    const end = Math.min(1 + message[0], message.length);
+    for (let at = 1; at + 2 <= end;) {
+        const iei = message[at], length = message[at + 1], data = message.subarray(at + 2, end);
+        if (iei === 0x00 && length === 3 && data.length >= 3)
+            return {udh_ref: data[0], udh_total: data[1], udh_part: data[2]};
+        if (iei === 0x08 && length === 4 && data.length >= 4)
+            return {udh_ref: data.readUInt16BE(0), udh_total: data[2], udh_part: data[3]};
+        at += 2 + length;
+    }
+    return none;
+}
+
+function submitFields(pdu) {
+    const message = Buffer.isBuffer(pdu.short_message) ? pdu.short_message : Buffer.alloc(0);
+    const fields = {
+        service_type: pdu.service_type, source_addr_ton: pdu.source_addr_ton,
+        source_addr_npi: pdu.source_addr_npi, source_addr: pdu.source_addr,
+        dest_addr_ton: pdu.dest_addr_ton, dest_addr_npi: pdu.dest_addr_npi,
+        destination_addr: pdu.destination_addr, esm_class: pdu.esm_class,
+        data_coding: pdu.data_coding, registered_delivery: pdu.registered_delivery,
+        sm_length: message.length, ...concatenation(message, pdu.esm_class),
+        short_message: message.toString('hex'),
+    };
+    if (Buffer.isBuffer(pdu.message_payload)) fields.message_payload = pdu.message_payload.toString('hex');
+    return fields;
+}
+
+// What an answer to this submit_sm repeats of it, so that a test reads one line per answer.
+function requestOf(fields) {
+    const {destination_addr, udh_ref, udh_total, udh_part} = fields;
+    return {destination_addr, udh_ref, udh_total, udh_part};
+}
+
+// The fields of a submit_sm_resp's line: accepted only when it is whole and to the right
+// sequence.
+function answerFields(response, request, accepted, note) {
+    const {message_id} = response;
+    return {accepted: accepted && response.command_status === 0, message_id, ...request,
+            ...(note ? {note} : {})};
+}
+
+function receivedFields(pdu, password) {
+    if (pdu.command.startsWith('bind_') && !pdu.isResponse())
+        return {system_id: pdu.system_id, system_type: pdu.system_type,
+                interface_version: pdu.interface_version,
+                password: pdu.password === password ? 'right' : 'wrong'};
+    if (pdu.command === 'submit_sm') return submitFields(pdu);
+    if (pdu.command === 'unknown') return {command_id: hex(pdu.command_id)};
+    return {};
+}
+
+const hex = id => '0x' + id.toString(16).padStart(8, '0');
+
+// --- A connection
+
+class Connection {
+    constructor(session, transport, id, options, record) {
+        Object.assign(this, {session, transport, id, options, record});
+        this.socket = session.socket;
+        this.systemType = '';
+        this.scenario = null;
+        this.bound = false;
+        this.submits = 0;   // submit_sm received while bound
+        this.accepted = 0;  // of them answered with a message id
+        this.sequence = 0;  // of the SMSC's own requests
+        this.pending = new Map(); // sequence -> {command, timer}
+        this.closedBy = null;
+    }
+
+    log(entry) {
+        this.record({conn: this.id, transport: this.transport, scenario: this.systemType, ...entry});
+    }
+
+    logPdu(dir, pdu, fields) {
+        this.log({dir, command: pdu.command, status: pdu.command_status,
+                  sequence: pdu.sequence_number, ...fields});
+    }
+
+    send(pdu, fields = {}) {
+        if (!this.socket.writable)
+            return this.log({event: 'unsent', command: pdu.command, sequence: pdu.sequence_number});
+        this.logPdu('out', pdu, fields);
+        this.session.send(pdu);
+    }
+
+    // Octets of our own making: a PDU cut short, a false command_length, an unknown command.
+    sendRaw(command, status, sequence, octets, fields) {
+        if (!this.socket.writable) return this.log({event: 'unsent', command, sequence});
+        this.log({dir: 'out', command, status, sequence, ...fields});
+        this.socket.write(octets);
+    }
+
+    // A request of the SMSC's own, whose answer the client owes within the deadline.
+    request(command) {
+        const pdu = new smpp.PDU(command, {sequence_number: ++this.sequence});
+        this.expect(pdu.sequence_number, command);
+        this.send(pdu);
+    }
+
+    requestUnknownCommand() {
+        const sequence = ++this.sequence;
+        const octets = Buffer.alloc(16);
+        [16, UNKNOWN_COMMAND_ID, 0, sequence].forEach((value, i) => octets.writeUInt32BE(value, i * 4));
+        this.expect(sequence, 'unknown');
+        this.sendRaw('unknown', 0, sequence, octets, {command_id: hex(UNKNOWN_COMMAND_ID)});
+    }
+
+    expect(sequence, command) {
+        const timer = setTimeout(() => {
+            this.pending.delete(sequence);
+            this.log({event: 'no-answer', command, sequence});
+            if (command === 'unbind') this.close();
+        }, ANSWER_DEADLINE_MS);
+        this.pending.set(sequence, {command, timer});
+    }
+
+    // The answered request's name, or null for a sequence the SMSC never sent.
+    answered(pdu) {
+        const request = this.pending.get(pdu.sequence_number);
+        if (!request) return null;
+        clearTimeout(request.timer);
+        this.pending.delete(pdu.sequence_number);
+        return request.command;
+    }
+
+    close(how = 'fin') {
+        if (this.closedBy) return;
+        this.closedBy = 'smsc';
+        this.how = how;
+        this.session.pause(); // what the client sends after this is not acted on
+        for (const {timer} of this.pending.values()) clearTimeout(timer);
+        // A TLS socket resets through the TCP socket beneath it.
+        if (how === 'rst') (this.socket._parent || this.socket).resetAndDestroy();
+        else this.socket.end();
+    }
+
+    // The first half of an answer, then the end of the connection.
+    cut(pdu, request) {
+        const octets = pdu.toBuffer();
+        const half = octets.subarray(0, Math.floor(octets.length / 2));
+        const note = `cut after ${half.length} of ${octets.length} octets`;
+        const fields = request ? answerFields(pdu, request, false, note) : {note};
+        this.sendRaw(pdu.command, pdu.command_status, pdu.sequence_number, half, fields);
+        this.close();
+    }
+}
+
+// --- What the SMSC does with each PDU
+
+function onBind(conn, pdu) {
+    const {options} = conn;
+    let status = 0, scenario = null;
+    if (conn.bound) status = smpp.ESME_RALYBND;
+    else if (pdu.system_id !== options['system-id']) status = smpp.ESME_RINVSYSID;
+    else if (pdu.password !== options.password) status = smpp.ESME_RINVPASWD;
+    else if (!(scenario = parseScenario(pdu.system_type))) status = smpp.ESME_RINVSYSTYP;
+    const response = pdu.response({command_status: status, system_id: 'smsc'});
+    if (status) {
+        conn.send(response);
+        if (status !== smpp.ESME_RALYBND) conn.close();
+        return;
+    }
+    conn.systemType = pdu.system_type;
+    conn.scenario = scenario;
+    if (scenario.stallBind) return;
+    if (scenario.cutBind) return conn.cut(response);
+    conn.bound = true;
+    conn.mode = pdu.command.slice('bind_'.length);
+    conn.send(response);
+    if (scenario.enquire) conn.request('enquire_link');
+    if (scenario.unknownCommand) conn.requestUnknownCommand();
+    if (scenario.unbindAfter === 0) conn.request('unbind');
+}
+
+function onSubmit(conn, pdu, fields) {
+    const request = requestOf(fields);
+    if (!conn.bound || conn.mode === 'receiver') {
+        const response = pdu.response({command_status: smpp.ESME_RINVBNDSTS});
+        return conn.send(response, answerFields(response, request, false));
+    }
+    const s = conn.scenario;
+    const count = ++conn.submits;
+    if (s.drop && count > s.drop.after) return conn.close(s.drop.how);
+    if (s.stallSubmit) return;
+    const status = count <= s.throttled ? s.throttleStatus : 0;
+    const response = pdu.response(status ? {command_status: status}
+                                         : {message_id: nextMessageId(s.ids)});
+    if (count === 1 && s.cut) return conn.cut(response, request);
+    if (count === 1 && s.badLength !== null) return sendBadLength(conn, response, s.badLength, request);
+    let note;
+    if (count === 1 && s.wrongSeq) {
+        response.sequence_number = (pdu.sequence_number + 0x40000000) & 0x7fffffff;
+        note = `answers sequence ${pdu.sequence_number}`;
+    }
+    const answer = () => {
+        conn.send(response, answerFields(response, request, !note, note));
+        if (status === 0 && !note && ++conn.accepted === s.unbindAfter) conn.request('unbind');
+    };
+    if (s.lateMs) setTimeout(answer, s.lateMs);
+    else answer();
+}
+
+function sendBadLength(conn, response, value, request) {
+    const octets = response.toBuffer();
+    const note = `command_length ${value} on ${octets.length} octets`;
+    octets.writeUInt32BE(value, 0);
+    conn.sendRaw(response.command, response.command_status, response.sequence_number, octets,
+                 answerFields(response, request, false, note));
+}
+
+function onPdu(conn, pdu) {
+    if (conn.closedBy) return;
+    const fields = receivedFields(pdu, conn.options.password);
+    if (pdu.isResponse()) {
+        conn.logPdu('in', pdu, {...fields, answers: conn.answered(pdu)});
+        if (pdu.command === 'unbind_resp') conn.close();
+        return;
+    }
+    conn.logPdu('in', pdu, fields);
+    if (pdu.command.startsWith('bind_')) return onBind(conn, pdu);
+    if (pdu.command === 'submit_sm') return onSubmit(conn, pdu, fields);
+    if (pdu.command === 'enquire_link') return conn.send(pdu.response());
+    if (pdu.command === 'unbind') {
+        conn.send(pdu.response());
+        return conn.close();
+    }
+    if (pdu.command === 'unknown') return conn.send(pdu.response()); // generic_nack
+    conn.send(pdu.response({command_status: smpp.ESME_RINVCMDID}));
+}
+
+// --- The servers
+
+function serve(options, record) {
+    let connections = 0;
+    const onSession = transport => session => {
+        const conn = new Connection(session, transport, ++connections, options, record);
+        conn.log({event: 'connect', peer: `${conn.socket.remoteAddress}:${conn.socket.remotePort}`});
+        session.on('pdu', pdu => onPdu(conn, pdu));
+        session.on('error', error => {
+            conn.log({event: 'error', message: error.message});
+            if (!conn.closedBy) {
+                conn.closedBy = error.code ? 'client' : 'smsc';
+                conn.how = error.code === 'ECONNRESET' ? 'rst' : 'fin';
+            }
+            conn.socket.destroy();
+        });
+        session.on('close', () => {
+            for (const {timer} of conn.pending.values()) clearTimeout(timer);
+            conn.log({event: 'close', by: conn.closedBy || 'client', how: conn.how || 'fin'});
+        });
+    };
+    const servers = [listen(smpp.createServer(onSession('tcp')), options.port, 'tcp', options, record)];
+    if (options['tls-port']) {
+        const tls = smpp.createServer({key: fs.readFileSync(options.key),
+                                       cert: fs.readFileSync(options.cert)}, onSession('tls'));
+        tls.on('tlsClientError', error =>
+            record({conn: null, transport: 'tls', event: 'tls-error', message: error.message}));
+        servers.push(listen(tls, options['tls-port'], 'tls', options, record));
+    }
+    Promise.all(servers).then(() => {
+        if (options.ready) fs.writeFileSync(options.ready, `${process.pid}\n`);
+    });
+}
+
+function listen(server, port, transport, options, record) {
+    return new Promise(resolve => {
+        server.on('error', error => fail(`${transport} port ${port}: ${error.message}`));
+        server.listen(Number(port), options.host, () => {
+            record({conn: null, transport, event: 'listening', port: Number(port)});
+            resolve();
+        });
+    });
+}
+
+const options = readOptions(process.argv);
+serve(options, openLog(options.log));
