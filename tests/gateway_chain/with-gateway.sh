@@ -3,7 +3,8 @@
 # afterwards:
 #   bearerbox + smsbox (sendsms) with the fake SMSC fakesmsc, which prints every message it
 #   receives; tinyproxy with Basic authorization in front of it; stunnel as smsbox's TLS front,
-#   with certificates made here by openssl.
+#   with certificates made here by openssl; the test SMSC tests/gateway_chain/smsc/smsc.js
+#   (SMPP over TCP and over TLS, its scenarios picked by the bind's system_type: see there).
 #   tests/gateway_chain/with-gateway.sh COMMAND...
 # The command finds them through the environment:
 #   GATEWAY_SENDSMS_URL   smsbox's send address (http://127.0.0.1:PORT/cgi-bin/sendsms)
@@ -31,7 +32,15 @@
 #                         which allows names under allowed.test only; excluded-localhost from
 #                         excluding-ca.pem, which allows any name but localhost)
 #   GATEWAY_PROXY         tinyproxy, "localhost:PORT"; user GATEWAY_PROXY_USER, password
-#                         GATEWAY_PROXY_PASSWORD
+#                         GATEWAY_PROXY_PASSWORD; it tunnels (CONNECT) to any port, so to the
+#                         test SMSC's too
+#   GATEWAY_SMPP_URL      the test SMSC, smpp://127.0.0.1:PORT
+#   GATEWAY_SMPPS_URL     the same over TLS, smpps://localhost:PORT, with the certificate for
+#                         localhost from the test CA
+#   GATEWAY_SMPP_SYSTEM_ID, GATEWAY_SMPP_PASSWORD   the test SMSC's account
+#   GATEWAY_SMPP_LOG      the test SMSC's log: one JSON line per PDU that it received or sent
+#   GATEWAY_SMPP_REFUSING_PROXY   tinyproxy, "localhost:PORT", no authorization, that refuses
+#                         CONNECT to any port but 443 (403), as office proxies do
 #   GATEWAY_PEER_PORT     a port where the command may run a gateway of its own (plain HTTP)
 #   GATEWAY_PEER_TLS_PORT, GATEWAY_PEER_UNTRUSTED_TLS_PORT   stunnel in front of that gateway,
 #                         with the certificate for localhost from the test CA, and from the
@@ -49,6 +58,8 @@
 # Everything lives in a scratch folder that goes afterwards (set GATEWAY_KEEP=1 to keep it).
 # Nothing started here writes to the caller's output, and nothing outlives the command.
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/gateway-chain.XXXXXX")
 pids=()
@@ -135,11 +146,20 @@ wait_for_port() { # PORT PID WHAT [ADDRESS]
     fail "$what does not listen on $port"
 }
 
+wait_for_file() { # FILE PID WHAT
+    for _ in $(seq 200); do
+        [ -e "$1" ] && return 0
+        kill -0 "$2" 2>/dev/null || fail "$3 ended before it was ready"
+        sleep 0.05
+    done
+    fail "$3 was not ready"
+}
+
 mkdir -p "$scratch/logs"
 claim_ports admin_port smsbox_port smsc_port sendsms_port proxy_port down_port hung_port \
     tls_port tls_other_name_port tls_expired_port tls_untrusted_port tls_forged_root_port \
     tls_forged_self_port tls_own_chain_port peer_port tls_peer_port tls_peer_untrusted_port \
-    closing_port closing_tls_port
+    closing_port closing_tls_port smpp_port smpps_port smpp_refusing_proxy_port
 
 # Certificates of the test CA for the host name check: NAME|CN|SAN (no SAN: no subjectAltName
 # at all). Each is served on 127.0.0.1 (the tests reach it as 127.0.0.1, as localhost, and
@@ -182,6 +202,9 @@ account_user=40700000001
 account_pin=7391
 proxy_user=smsdesk
 proxy_password=Px-5417
+# SMPP allows 15 characters for a system_id and 8 for a password.
+smpp_system_id=smsdesk01
+smpp_password=Sm-8264
 
 # Debug level everywhere: the logs then hold every request line (a PIN in a URL would show).
 cat >"$scratch/kannel.conf" <<CONF
@@ -242,6 +265,17 @@ cat >"$scratch/hung.conf" <<CONF
 Port $hung_port
 Listen 127.0.0.1
 LogFile "$scratch/logs/hung.log"
+CONF
+
+# A proxy of an office: no tunnel but to port 443.
+cat >"$scratch/refusing.conf" <<CONF
+Port $smpp_refusing_proxy_port
+Listen 127.0.0.1
+LogFile "$scratch/logs/refusing.log"
+LogLevel Info
+Allow 127.0.0.1
+ConnectPort 443
+DisableViaHeader Yes
 CONF
 
 # Certificates: a test CA and a server key; certificates for localhost, for another name, an
@@ -438,6 +472,17 @@ wait_for_port "$closing_port" "${pids[-1]}" "closing gateway"
 wait_for_port "$closing_tls_port" "${pids[-1]}" "closing gateway"
 start /usr/bin/tinyproxy -d -c "$scratch/tinyproxy.conf"
 wait_for_port "$proxy_port" "${pids[-1]}" tinyproxy
+start /usr/bin/tinyproxy -d -c "$scratch/refusing.conf"
+wait_for_port "$smpp_refusing_proxy_port" "${pids[-1]}" "refusing proxy"
+# The test SMSC's npm package is in build/smsc-node (scripts/setup.sh test).
+smsc_modules=$root/build/smsc-node/node_modules
+[ -f "$smsc_modules/smpp/package.json" ] ||
+    fail "no test SMSC package in $smsc_modules: run scripts/setup.sh test"
+SMSC_PASSWORD=$smpp_password NODE_PATH=$smsc_modules start node "$here/smsc/smsc.js" \
+    --port "$smpp_port" --tls-port "$smpps_port" --cert "$certs/localhost.pem" \
+    --key "$certs/server.key" --system-id "$smpp_system_id" --log "$scratch/logs/smsc.jsonl" \
+    --ready "$scratch/smsc.ready"
+wait_for_file "$scratch/smsc.ready" "${pids[-1]}" "the test SMSC"
 start /usr/bin/tinyproxy -d -c "$scratch/hung.conf"
 wait_for_port "$hung_port" "${pids[-1]}" "hung proxy"
 kill -STOP "${pids[-1]}"
@@ -476,6 +521,11 @@ export GATEWAY_DOWN_URL="http://127.0.0.1:$down_port/cgi-bin/sendsms"
 export GATEWAY_HUNG_URL="http://127.0.0.1:$hung_port/cgi-bin/sendsms"
 export GATEWAY_ACCOUNT_USER=$account_user GATEWAY_ACCOUNT_PIN=$account_pin
 export GATEWAY_RECEIVED="$scratch/logs/fakesmsc.out"
+export GATEWAY_SMPP_URL="smpp://127.0.0.1:$smpp_port"
+export GATEWAY_SMPPS_URL="smpps://localhost:$smpps_port"
+export GATEWAY_SMPP_SYSTEM_ID=$smpp_system_id GATEWAY_SMPP_PASSWORD=$smpp_password
+export GATEWAY_SMPP_LOG="$scratch/logs/smsc.jsonl"
+export GATEWAY_SMPP_REFUSING_PROXY="localhost:$smpp_refusing_proxy_port"
 export GATEWAY_LOGS="$scratch/logs"
 # Whatever proxy the caller's environment names is not ours.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
