@@ -184,8 +184,11 @@ async function boundOk(systemType, route = {}, command = 'bind_transceiver') {
 
 // --- The log
 
+// The whole lines: the last one may still be being written when it has no newline yet.
 function readLog() {
-    return fs.readFileSync(logFile, 'utf8').split('\n').filter(Boolean).map(line => JSON.parse(line));
+    const lines = fs.readFileSync(logFile, 'utf8').split('\n');
+    lines.pop();
+    return lines.map(line => JSON.parse(line));
 }
 
 // Waits for the SMSC to have logged a line that matches (its own deadlines run late).
@@ -330,6 +333,19 @@ check('the SMSC answers enquire_link, and an unknown command with generic_nack',
 });
 
 const pick = pdu => pdu && [pdu.id, pdu.status, pdu.sequence];
+
+for (const length of [4, 0x10000]) {
+    check(`a PDU with command_length ${length} is logged as an error, and the SMSC closes`, async () => {
+        const client = await boundOk('');
+        const conn = await connOf(client);
+        const header = encode(ID.enquire_link, 2);
+        header.writeUInt32BE(length, 0);
+        client.socket.write(header);
+        assert.ok(await client.ended(), 'the SMSC closes');
+        const line = await logged(l => l.conn === conn && l.event === 'error');
+        assert.match(line.message, new RegExp(`command_length ${length} is shorter|length was too large`));
+    });
+}
 
 // Sends one submit_sm; its answer, or null.
 async function submitOne(client, ms = 3000) {

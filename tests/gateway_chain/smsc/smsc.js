@@ -38,7 +38,8 @@
 // answer the SMSC's own requests; else the log says "no-answer" (and an unbind closes).
 //
 // The log: one JSON line per PDU received ("dir":"in") and sent ("dir":"out"), in the order it
-// happened, written before the PDU is acted on or sent. Keys come in this order:
+// happened, written before the PDU is acted on or sent. A reader takes only the lines that end
+// in a newline: the last one may still be being written. Keys come in this order:
 //   time, conn (the connection's number, from 1), transport ("tcp" or "tls"), scenario (the
 //   bound system_type, "" before), dir, command, status, sequence, then the PDU's fields:
 //   binds: system_id, system_type, interface_version, password ("right" or "wrong", never
