@@ -44,7 +44,8 @@ const octets = (...values) => Buffer.from(values);
 
 function encode(commandId, sequence, body = Buffer.alloc(0), status = 0) {
     const header = Buffer.alloc(16);
-    [16 + body.length, commandId, status, sequence].forEach((v, i) => header.writeUInt32BE(v, i * 4));
+    [16 + body.length, commandId, status, sequence].forEach(
+        (value, i) => header.writeUInt32BE(value, i * 4));
     return Buffer.concat([header, body]);
 }
 
@@ -55,6 +56,9 @@ function decode(pdu) {
     return {length, id, status, sequence, body,
             messageId: end >= 0 ? body.subarray(0, end).toString('latin1') : null};
 }
+
+// What a check compares of an answer.
+const pick = pdu => pdu && [pdu.id, pdu.status, pdu.sequence];
 
 const bindBody = (id, secret, systemType) => Buffer.concat([
     cstring(id), cstring(secret), cstring(systemType), octets(0x34, 1, 1), cstring('')]);
@@ -79,7 +83,10 @@ class Client {
         this.wakers = new Set();
         this.sequence = 1;
         socket.on('data', data => { this.data = Buffer.concat([this.data, data]); this.wake(); });
-        socket.on('error', e => { this.closed = e.code === 'ECONNRESET' ? 'rst' : e.code || e.message; this.wake(); });
+        socket.on('error', e => {
+            this.closed = e.code === 'ECONNRESET' ? 'rst' : e.code || e.message;
+            this.wake();
+        });
         socket.on('end', () => { this.closed = this.closed || 'fin'; this.wake(); });
         socket.on('close', () => { this.closed = this.closed || 'fin'; this.wake(); });
     }
@@ -128,9 +135,8 @@ function connectThrough(proxy, host, port) {
     return new Promise((resolve, reject) => {
         const socket = net.connect(proxy.port, proxy.host);
         let head = Buffer.alloc(0);
-        const auth = proxy.user
-            ? `Proxy-Authorization: Basic ${Buffer.from(`${proxy.user}:${proxy.password}`).toString('base64')}\r\n`
-            : '';
+        const credentials = Buffer.from(`${proxy.user}:${proxy.password}`).toString('base64');
+        const auth = proxy.user ? `Proxy-Authorization: Basic ${credentials}\r\n` : '';
         socket.on('connect', () => socket.write(
             `CONNECT ${host}:${port} HTTP/1.1\r\nHost: ${host}:${port}\r\n${auth}\r\n`));
         socket.on('error', reject);
@@ -147,6 +153,9 @@ function connectThrough(proxy, host, port) {
     });
 }
 
+const happened = (socket, event) =>
+    new Promise((resolve, reject) => socket.once(event, resolve).once('error', reject));
+
 // route: {tls, proxy}; TLS checks the certificate against the test CA for "localhost".
 async function open(route) {
     const target = route.tls ? smpps : smpp;
@@ -157,11 +166,11 @@ async function open(route) {
         socket = tunnel.socket;
     } else {
         socket = net.connect(Number(target.port), target.hostname);
-        await new Promise((resolve, reject) => socket.once('connect', resolve).once('error', reject));
+        await happened(socket, 'connect');
     }
     if (route.tls) {
         socket = tls.connect({socket, servername: target.hostname, ca});
-        await new Promise((resolve, reject) => socket.once('secureConnect', resolve).once('error', reject));
+        await happened(socket, 'secureConnect');
     }
     return new Client(socket);
 }
@@ -228,7 +237,8 @@ async function sendLongText({transport, route, numbers}, reference) {
     const sequences = new Map();
     for (const number of numbers) {
         sent.set(number, {transport, parts: parts.map(p => p.toString('hex')), ids: []});
-        for (const part of parts) sequences.set(client.send(ID.submit_sm, submitBody(number, part)), number);
+        for (const part of parts)
+            sequences.set(client.send(ID.submit_sm, submitBody(number, part)), number);
     }
     for (let i = 0; i < sequences.size; i++) {
         const answer = await client.read();
@@ -248,12 +258,14 @@ async function sendLongText({transport, route, numbers}, reference) {
 const checks = [];
 const check = (name, run) => checks.push({name, run});
 
-routes.forEach((r, i) => check(`a 3-part text to 2 numbers over ${r.name}`, () => sendLongText(r, 0x30 + i)));
+routes.forEach((r, i) =>
+    check(`a 3-part text to 2 numbers over ${r.name}`, () => sendLongText(r, 0x30 + i)));
 
 check('the log has each part at each number, as sent, and its answer', async () => {
     const log = readLog();
     for (const [number, {transport, parts, ids}] of sent) {
-        const received = log.filter(l => l.dir === 'in' && l.command === 'submit_sm' && l.destination_addr === number);
+        const received = log.filter(l => l.dir === 'in' && l.command === 'submit_sm' &&
+                                         l.destination_addr === number);
         assert.deepEqual(received.map(l => l.short_message), parts, `the parts to ${number}`);
         for (const l of received) {
             assert.equal(l.transport, transport);
@@ -263,7 +275,8 @@ check('the log has each part at each number, as sent, and its answer', async () 
         assert.deepEqual(received.map(l => l.udh_part), [1, 2, 3]);
         const answers = log.filter(l => l.dir === 'out' && l.command === 'submit_sm_resp' &&
                                         l.accepted && l.destination_addr === number);
-        assert.deepEqual(answers.map(l => l.udh_part).sort(), [1, 2, 3], `the answers to ${number}`);
+        assert.deepEqual(answers.map(l => l.udh_part).sort(), [1, 2, 3],
+                         `the answers to ${number}`);
         assert.deepEqual(answers.map(l => l.message_id).sort(), [...ids].sort());
     }
 });
@@ -285,7 +298,8 @@ check('the refusing proxy answers CONNECT to the SMSC with 403', async () => {
 });
 
 check('the tunnel proxy wants its authorization', async () => {
-    const {status, socket} = await connectThrough({...tunnelProxy, user: null}, smpp.hostname, smpp.port);
+    const anonymous = {...tunnelProxy, user: null};
+    const {status, socket} = await connectThrough(anonymous, smpp.hostname, smpp.port);
     socket.destroy();
     assert.equal(status, 407);
 });
@@ -332,10 +346,9 @@ check('the SMSC answers enquire_link, and an unknown command with generic_nack',
     client.close();
 });
 
-const pick = pdu => pdu && [pdu.id, pdu.status, pdu.sequence];
 
 for (const length of [4, 0x10000]) {
-    check(`a PDU with command_length ${length} is logged as an error, and the SMSC closes`, async () => {
+    check(`a PDU with command_length ${length}: an error logged, the SMSC closes`, async () => {
         const client = await boundOk('');
         const conn = await connOf(client);
         const header = encode(ID.enquire_link, 2);
@@ -343,7 +356,8 @@ for (const length of [4, 0x10000]) {
         client.socket.write(header);
         assert.ok(await client.ended(), 'the SMSC closes');
         const line = await logged(l => l.conn === conn && l.event === 'error');
-        assert.match(line.message, new RegExp(`command_length ${length} is shorter|length was too large`));
+        assert.match(line.message,
+                     new RegExp(`command_length ${length} is shorter|length was too large`));
     });
 }
 
@@ -359,11 +373,14 @@ check('ids:decimal: message ids in decimal', async () => {
     assert.match(answer.messageId, /^[0-9]+$/);
 });
 
-for (const [systemType, status] of [['throttle:2', STATUS.throttled], ['qfull:1', STATUS.msgqful]]) {
-    check(`${systemType}: the first submit_sm refused (0x${status.toString(16)}), then accepted`, async () => {
+for (const [systemType, status] of [['throttle:2', STATUS.throttled],
+                                    ['qfull:1', STATUS.msgqful]]) {
+    const refused = `0x${status.toString(16)}`;
+    check(`${systemType}: the first submit_sm refused (${refused}), then accepted`, async () => {
         const client = await boundOk(systemType);
         const count = Number(systemType.split(':')[1]);
-        for (let i = 0; i < count; i++) assert.equal((await submitOne(client)).answer.status, status);
+        for (let i = 0; i < count; i++)
+            assert.equal((await submitOne(client)).answer.status, status);
         const {answer} = await submitOne(client);
         assert.equal(answer.status, STATUS.ok);
         assert.ok(answer.messageId);
@@ -415,9 +432,10 @@ check('cut-bind: half a bind_resp, then FIN', async () => {
     await expectCut(client);
 });
 
-for (const how of ['fin', 'rst']) {
-    check(`drop:1:${how}: one answer, then the connection ends (${how})`, async () => {
-        const client = await boundOk(`drop:1:${how}`);
+for (const [how, route] of [['fin', {}], ['rst', {}], ['fin', {tls: true}], ['rst', {tls: true}]]) {
+    const over = route.tls ? 'tls' : 'tcp';
+    check(`drop:1:${how} over ${over}: one answer, then the connection ends (${how})`, async () => {
+        const client = await boundOk(`drop:1:${how}`, route);
         assert.equal((await submitOne(client)).answer.status, STATUS.ok);
         assert.equal((await submitOne(client)).answer, null);
         assert.equal(client.closed, how);
@@ -436,7 +454,7 @@ for (const [systemType, value] of [['badlen', 8], ['badlen:huge', 0xffffffff]]) 
     });
 }
 
-check('wrong-seq: the answer has a sequence never sent, and the right one never comes', async () => {
+check('wrong-seq: an answer with a sequence never sent, and the right one never', async () => {
     const client = await boundOk('wrong-seq');
     const {sequence, answer} = await submitOne(client);
     assert.equal(answer.id, ID.submit_sm_resp);
@@ -457,10 +475,12 @@ async function ownRequest(systemType, commandId, answer) {
 }
 
 check('enquire: an enquire_link of the SMSC, answered; the log says so', async () => {
-    const {client, request} = await ownRequest('enquire', ID.enquire_link, {id: ID.enquire_link_resp});
+    const {client, request} =
+        await ownRequest('enquire', ID.enquire_link, {id: ID.enquire_link_resp});
     const conn = await connOf(client);
     const line = await logged(l => l.conn === conn && l.command === 'enquire_link_resp');
-    assert.deepEqual([line.dir, line.sequence, line.answers], ['in', request.sequence, 'enquire_link']);
+    assert.deepEqual([line.dir, line.sequence, line.answers],
+                     ['in', request.sequence, 'enquire_link']);
     assert.equal(readLog().some(l => l.conn === conn && l.event === 'no-answer'), false);
     client.close();
 });
@@ -503,11 +523,11 @@ check('the log marks as accepted only the whole answers with status 0', async ()
                                                 l.command === 'submit_sm_resp');
     const table = [['throttle:2', [false, false, true]], ['qfull:1', [false, true]],
                    ['cut', [false]], ['badlen', [false]], ['badlen:huge', [false]],
-                   ['wrong-seq', [false]], ['drop:1:fin', [true]], ['late:500', [true]]];
+                   ['wrong-seq', [false]], ['drop:1:fin', [true, true]], ['late:500', [true]]];
     for (const [scenario, accepted] of table)
         assert.deepEqual(answers(scenario).map(l => l.accepted), accepted, scenario);
     const dropped = log.filter(l => l.scenario === 'drop:1:rst' && l.command === 'submit_sm');
-    assert.equal(dropped.length, 2, 'both parts reached the SMSC');
+    assert.equal(dropped.length, 4, 'both parts of each connection reached the SMSC');
 });
 
 check('message ids are unique in the whole log; no password in any log', async () => {
@@ -518,7 +538,8 @@ check('message ids are unique in the whole log; no password in any log', async (
     for (const name of fs.readdirSync(logs)) {
         const file = path.join(logs, name);
         if (fs.statSync(file).isFile())
-            assert.ok(!fs.readFileSync(file, 'latin1').includes(password), `${name} shows the password`);
+            assert.ok(!fs.readFileSync(file, 'latin1').includes(password),
+                      `${name} shows the password`);
     }
 });
 
@@ -533,8 +554,9 @@ async function main() {
             results.push(`FAILED: ${name}: ${error.message}`);
         }
     };
-    const [first, rest, last] = [checks.slice(0, routes.length + 2), checks.slice(routes.length + 2, -2),
-                                 checks.slice(-2)];
+    const firstCount = routes.length + 2;
+    const [first, rest, last] =
+        [checks.slice(0, firstCount), checks.slice(firstCount, -2), checks.slice(-2)];
     for (const c of first) await run(c);
     await Promise.all(rest.map(run));
     for (const c of last) await run(c);

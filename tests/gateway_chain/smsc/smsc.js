@@ -50,12 +50,13 @@
 //   message_payload (hex, only when the TLV came); submit_sm_resp: accepted (true only for a
 //   whole answer with status 0 to the request's own sequence), message_id (when there is one),
 //   then the request's destination_addr, udh_ref, udh_total, udh_part; a response to the
-//   SMSC's own request: answers (the command it answers, or null for a sequence never sent);
+//   SMSC's own request: answers (the command it answers; null for a sequence never sent, or
+//   one answered already or past the deadline);
 //   a PDU of an unknown command: command_id ("0x00000077"); note: what a scenario changed.
 // Other lines have "event" in place of dir: listening (port), connect (peer: the client's
-// address and port, "127.0.0.1:PORT"), close (by "client" or
-// "smsc", how "fin" or "rst"), error (message), tls-error (message, a handshake that failed),
-// no-answer (command, sequence), unsent (command, sequence: the connection closed first).
+// address and port, "127.0.0.1:PORT"), close (by "client" or "smsc", how "fin" or "rst"),
+// error (message), tls-error (message: a handshake that failed), no-answer (command,
+// sequence), unsent (command, sequence: the connection closed first).
 // Numbers are decimal. The parts that reached the SMSC are the "in" submit_sm lines; those it
 // accepted, the "out" submit_sm_resp lines with "accepted":true (by destination_addr and
 // udh_part).
@@ -106,7 +107,8 @@ function fail(message) {
 // Written at once, so that a line is in the file before the client sees what it tells of.
 function openLog(file) {
     const fd = fs.openSync(file, 'a');
-    return entry => fs.writeSync(fd, JSON.stringify({time: new Date().toISOString(), ...entry}) + '\n');
+    return entry =>
+        fs.writeSync(fd, JSON.stringify({time: new Date().toISOString(), ...entry}) + '\n');
 }
 
 // --- Scenarios
@@ -196,7 +198,8 @@ function submitFields(pdu) {
         sm_length: message.length, ...concatenation(message, pdu.esm_class),
         short_message: message.toString('hex'),
     };
-    if (Buffer.isBuffer(pdu.message_payload)) fields.message_payload = pdu.message_payload.toString('hex');
+    if (Buffer.isBuffer(pdu.message_payload))
+        fields.message_payload = pdu.message_payload.toString('hex');
     return fields;
 }
 
@@ -236,14 +239,15 @@ class Connection {
         this.scenario = null;
         this.bound = false;
         this.submits = 0;   // submit_sm received while bound
-        this.accepted = 0;  // of them answered with a message id
+        this.accepted = 0;  // of them accepted
         this.sequence = 0;  // of the SMSC's own requests
         this.pending = new Map(); // sequence -> {command, timer}
         this.closedBy = null;
     }
 
     log(entry) {
-        this.record({conn: this.id, transport: this.transport, scenario: this.systemType, ...entry});
+        const {id, transport, systemType} = this;
+        this.record({conn: id, transport, scenario: systemType, ...entry});
     }
 
     logPdu(dir, pdu, fields) {
@@ -275,7 +279,8 @@ class Connection {
     requestUnknownCommand() {
         const sequence = ++this.sequence;
         const octets = Buffer.alloc(16);
-        [16, UNKNOWN_COMMAND_ID, 0, sequence].forEach((value, i) => octets.writeUInt32BE(value, i * 4));
+        [16, UNKNOWN_COMMAND_ID, 0, sequence].forEach(
+            (value, i) => octets.writeUInt32BE(value, i * 4));
         this.expect(sequence, 'unknown');
         this.sendRaw('unknown', 0, sequence, octets, {command_id: hex(UNKNOWN_COMMAND_ID)});
     }
@@ -289,7 +294,8 @@ class Connection {
         this.pending.set(sequence, {command, timer});
     }
 
-    // The answered request's name, or null for a sequence the SMSC never sent.
+    // The answered request's name; null for a sequence not awaited (never sent, answered
+    // already, or past the deadline).
     answered(pdu) {
         const request = this.pending.get(pdu.sequence_number);
         if (!request) return null;
@@ -361,7 +367,8 @@ function onSubmit(conn, pdu, fields) {
     const response = pdu.response(status ? {command_status: status}
                                          : {message_id: nextMessageId(s.ids)});
     if (count === 1 && s.cut) return conn.cut(response, request);
-    if (count === 1 && s.badLength !== null) return sendBadLength(conn, response, s.badLength, request);
+    if (count === 1 && s.badLength !== null)
+        return sendBadLength(conn, response, s.badLength, request);
     let note;
     if (count === 1 && s.wrongSeq) {
         response.sequence_number = (pdu.sequence_number + 0x40000000) & 0x7fffffff;
@@ -409,7 +416,8 @@ function serve(options, record) {
     let connections = 0;
     const onSession = transport => session => {
         const conn = new Connection(session, transport, ++connections, options, record);
-        conn.log({event: 'connect', peer: `${conn.socket.remoteAddress}:${conn.socket.remotePort}`});
+        const {remoteAddress, remotePort} = conn.socket;
+        conn.log({event: 'connect', peer: `${remoteAddress}:${remotePort}`});
         session.on('pdu', pdu => onPdu(conn, pdu));
         session.on('error', error => {
             conn.log({event: 'error', message: error.message});
@@ -424,7 +432,8 @@ function serve(options, record) {
             conn.log({event: 'close', by: conn.closedBy || 'client', how: conn.how || 'fin'});
         });
     };
-    const servers = [listen(smpp.createServer(onSession('tcp')), options.port, 'tcp', options, record)];
+    const tcp = smpp.createServer(onSession('tcp'));
+    const servers = [listen(tcp, options.port, 'tcp', options, record)];
     if (options['tls-port']) {
         const tls = smpp.createServer({key: fs.readFileSync(options.key),
                                        cert: fs.readFileSync(options.cert)}, onSession('tls'));
