@@ -147,10 +147,10 @@ wait_for_port() { # PORT PID WHAT [ADDRESS]
 }
 
 wait_for_file() { # FILE PID WHAT
-    for _ in $(seq 200); do
+    for _ in $(seq 1000); do
         [ -e "$1" ] && return 0
         kill -0 "$2" 2>/dev/null || fail "$3 ended before it was ready"
-        sleep 0.05
+        sleep 0.01
     done
     fail "$3 was not ready"
 }
@@ -472,8 +472,6 @@ wait_for_port "$closing_port" "${pids[-1]}" "closing gateway"
 wait_for_port "$closing_tls_port" "${pids[-1]}" "closing gateway"
 start /usr/bin/tinyproxy -d -c "$scratch/tinyproxy.conf"
 wait_for_port "$proxy_port" "${pids[-1]}" tinyproxy
-start /usr/bin/tinyproxy -d -c "$scratch/refusing.conf"
-wait_for_port "$smpp_refusing_proxy_port" "${pids[-1]}" "refusing proxy"
 # The test SMSC's npm package is in build/smsc-node (scripts/setup.sh test).
 smsc_modules=$root/build/smsc-node/node_modules
 [ -f "$smsc_modules/smpp/package.json" ] ||
@@ -482,7 +480,10 @@ SMSC_PASSWORD=$smpp_password NODE_PATH=$smsc_modules start node "$here/smsc/smsc
     --port "$smpp_port" --tls-port "$smpps_port" --cert "$certs/localhost.pem" \
     --key "$certs/server.key" --system-id "$smpp_system_id" --log "$scratch/logs/smsc.jsonl" \
     --ready "$scratch/smsc.ready"
-wait_for_file "$scratch/smsc.ready" "${pids[-1]}" "the test SMSC"
+smsc=${pids[-1]}
+start /usr/bin/tinyproxy -d -c "$scratch/refusing.conf"
+wait_for_port "$smpp_refusing_proxy_port" "${pids[-1]}" "refusing proxy"
+wait_for_file "$scratch/smsc.ready" "$smsc" "the test SMSC"
 start /usr/bin/tinyproxy -d -c "$scratch/hung.conf"
 wait_for_port "$hung_port" "${pids[-1]}" "hung proxy"
 kill -STOP "${pids[-1]}"
