@@ -199,9 +199,7 @@ for service in forged-intermediate-chain not-signed-leaf-chain issued-by-leaf-ch
 done
 
 account_user=40700000001
-# Letters around the digits: the tests look for the PIN in every log of the services, where a
-# port, a process id or a time may hold any four digits.
-account_pin=q7391z
+account_pin=7391
 proxy_user=smsdesk
 proxy_password=Px-5417
 # SMPP allows 15 characters for a system_id and 8 for a password.
