@@ -458,7 +458,17 @@ wait_for_port "$smsbox_port" "$bearerbox" bearerbox
 # fakesmsc sends nothing (-m 0) but needs a message to know its format.
 start "$fakesmsc" -H 127.0.0.1 -r "$smsc_port" -m 0 "1 2 text unused"
 start /usr/sbin/smsbox "$scratch/kannel.conf"
-wait_for_port "$sendsms_port" "${pids[-1]}" smsbox
+smsbox=${pids[-1]}
+wait_for_port "$sendsms_port" "$smsbox" smsbox
+# smsbox opens its send port first, then logs its settings (the account's password among them,
+# at the debug level the tests keep) and connects to bearerbox: a test that starts before that
+# would find the PIN in what smsbox logged since it began.
+for _ in $(seq 200); do
+    grep -q "Connected to bearerbox" "$scratch/logs/smsbox.log" 2>/dev/null && break
+    kill -0 "$smsbox" 2>/dev/null || fail "smsbox ended before it connected to bearerbox"
+    sleep 0.05
+done
+grep -q "Connected to bearerbox" "$scratch/logs/smsbox.log" || fail "smsbox does not connect to bearerbox"
 start /usr/bin/stunnel4 "$scratch/stunnel.conf"
 wait_for_port "$tls_own_chain_port" "${pids[-1]}" stunnel
 for each in "${!tls_ports[@]}"; do
