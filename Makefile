@@ -9,9 +9,9 @@ run: setup build
 	scripts/run.sh $(PROGRAM)
 
 # The formatting; the native tests of the code free of Windows headers, and a minute of fuzzing
-# its decoder (scripts/fuzz.sh); then the same tests on both builds: x86_64 under 64-bit Wine,
-# then i686 (the release) under 32-bit Wine (scripts/with-wine.sh --i686). All run even when
-# one fails.
+# each of its decoder and its SMPP session (scripts/fuzz.sh); then the same tests on both
+# builds: x86_64 under 64-bit Wine, then i686 (the release) under 32-bit Wine
+# (scripts/with-wine.sh --i686). All run even when one fails.
 test: setup-test setup-i686 format build
 	@status=0; \
 	scripts/native-test.sh || status=1; \

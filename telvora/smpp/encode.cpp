@@ -22,7 +22,7 @@ void checkTime(std::string_view pdu, const CStringField& field, const std::strin
 }
 
 // What the writer cannot see field by field.
-void checkSubmitSm(std::string_view pdu, const SubmitSm& message) {
+void checkMessage(std::string_view pdu, const Message& message) {
     checkTime(pdu, field::scheduleDeliveryTime, message.scheduleDeliveryTime);
     checkTime(pdu, field::validityPeriod, message.validityPeriod);
     if (message.shortMessage.size() > longestShortMessage)
@@ -42,6 +42,28 @@ void writeAddress(OctetWriter& writer, const CStringField& field, const Address&
 
 Octets headerOnly(std::uint32_t commandId, std::uint32_t status, std::uint32_t sequence) {
     return OctetWriter(commandId, status, sequence).finish();
+}
+
+// submit_sm and deliver_sm: the same fields in the same order (message.h).
+Octets encodeMessage(std::uint32_t commandId, std::uint32_t sequence, const Message& message) {
+    OctetWriter writer(commandId, ESME_ROK, sequence);
+    checkMessage(writer.pdu(), message);
+    writer.cString(field::serviceType, message.serviceType);
+    writeAddress(writer, field::sourceAddr, message.source);
+    writeAddress(writer, field::destinationAddr, message.destination);
+    writer.u8(message.esmClass);
+    writer.u8(message.protocolId);
+    writer.u8(message.priorityFlag);
+    writer.cString(field::scheduleDeliveryTime, message.scheduleDeliveryTime);
+    writer.cString(field::validityPeriod, message.validityPeriod);
+    writer.u8(message.registeredDelivery);
+    writer.u8(message.replaceIfPresentFlag);
+    writer.u8(message.dataCoding);
+    writer.u8(message.smDefaultMsgId);
+    writer.u8(static_cast<std::uint8_t>(message.shortMessage.size()));
+    writer.octets(message.shortMessage);
+    writeTlvs(writer, message.tlvs);
+    return std::move(writer).finish();
 }
 
 } // namespace
@@ -64,24 +86,7 @@ Octets encodeBindTransceiver(std::uint32_t sequence, const BindTransceiver& bind
 }
 
 Octets encodeSubmitSm(std::uint32_t sequence, const SubmitSm& message) {
-    OctetWriter writer(command::submitSm, ESME_ROK, sequence);
-    checkSubmitSm(writer.pdu(), message);
-    writer.cString(field::serviceType, message.serviceType);
-    writeAddress(writer, field::sourceAddr, message.source);
-    writeAddress(writer, field::destinationAddr, message.destination);
-    writer.u8(message.esmClass);
-    writer.u8(message.protocolId);
-    writer.u8(message.priorityFlag);
-    writer.cString(field::scheduleDeliveryTime, message.scheduleDeliveryTime);
-    writer.cString(field::validityPeriod, message.validityPeriod);
-    writer.u8(message.registeredDelivery);
-    writer.u8(message.replaceIfPresentFlag);
-    writer.u8(message.dataCoding);
-    writer.u8(message.smDefaultMsgId);
-    writer.u8(static_cast<std::uint8_t>(message.shortMessage.size()));
-    writer.octets(message.shortMessage);
-    writeTlvs(writer, message.tlvs);
-    return std::move(writer).finish();
+    return encodeMessage(command::submitSm, sequence, message);
 }
 
 Octets encodeEnquireLink(std::uint32_t sequence) {
@@ -108,6 +113,28 @@ Octets encodeDeliverSmResp(std::uint32_t sequence, std::uint32_t status) {
 
 Octets encodeGenericNack(std::uint32_t sequence, std::uint32_t status) {
     return headerOnly(command::genericNack, status, sequence);
+}
+
+Octets encodeBindTransceiverResp(std::uint32_t sequence, std::uint32_t status,
+                                 std::string_view systemId, const Tlvs& tlvs) {
+    OctetWriter writer(command::bindTransceiverResp, status, sequence);
+    if (status == ESME_ROK) {
+        writer.cString(field::systemId, systemId);
+        writeTlvs(writer, tlvs);
+    }
+    return std::move(writer).finish();
+}
+
+Octets encodeSubmitSmResp(std::uint32_t sequence, std::uint32_t status,
+                          std::string_view messageId) {
+    OctetWriter writer(command::submitSmResp, status, sequence);
+    if (status == ESME_ROK)
+        writer.cString(field::messageId, messageId);
+    return std::move(writer).finish();
+}
+
+Octets encodeDeliverSm(std::uint32_t sequence, const DeliverSm& message) {
+    return encodeMessage(command::deliverSm, sequence, message);
 }
 
 } // namespace telvora::smpp

@@ -1,5 +1,6 @@
-// The PDUs a client (ESME) sends, as the octets to write to the connection. Each refuses
-// (EncodeError, in words) a field that SMPP does not allow, before writing anything.
+// The PDUs a client (ESME) sends, as the octets to write to the connection; and the few an
+// SMSC sends, for a test gateway to answer a session with. Each refuses (EncodeError, in
+// words) a field that SMPP does not allow, before writing anything.
 #pragma once
 
 #include "telvora/smpp/command_status.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace telvora::smpp {
 
@@ -35,5 +37,13 @@ Octets encodeDeliverSmResp(std::uint32_t sequence, std::uint32_t status = ESME_R
 // The answer to a PDU that cannot be answered otherwise: an unknown command
 // (ESME_RINVCMDID), a broken one (the decoding fault's status).
 Octets encodeGenericNack(std::uint32_t sequence, std::uint32_t status);
+
+// The SMSC's side. A refusal (status other than ESME_ROK) is the header alone, as SMPP lays it
+// out; decode() reads either.
+Octets encodeBindTransceiverResp(std::uint32_t sequence, std::uint32_t status,
+                                 std::string_view systemId, const Tlvs& tlvs = {});
+Octets encodeSubmitSmResp(std::uint32_t sequence, std::uint32_t status, std::string_view messageId);
+// The same fields as submit_sm, and the same refusals.
+Octets encodeDeliverSm(std::uint32_t sequence, const DeliverSm& message);
 
 } // namespace telvora::smpp

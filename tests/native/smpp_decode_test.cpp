@@ -24,6 +24,7 @@ using smpp_test::everyField;
 using smpp_test::hex;
 using smpp_test::octetsOf;
 using smpp_test::pdu;
+using smpp_test::receipt;
 
 // Decodes from a buffer of exactly the PDU's size, so that a read past its end is one past
 // the allocation, which AddressSanitizer reports.
@@ -31,17 +32,6 @@ Decoded decodeExactly(const Octets& octets) {
     std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[octets.size()]);
     std::copy(octets.begin(), octets.end(), exact.get());
     return decode(std::span<const std::uint8_t>(exact.get(), octets.size()));
-}
-
-DeliverSm receipt() {
-    DeliverSm message;
-    message.source = {1, 1, "491701234567"};
-    message.destination = {5, 0, "smsdesk"};
-    message.esmClass = 0x04;
-    message.shortMessage = octetsOf("id:1a2b3c stat:DELIVRD err:000");
-    message.tlvs = {{tag::receiptedMessageId, octetsOf(std::string("1a2b3c\0", 7))},
-                    {tag::messageState, {0x02}}};
-    return message;
 }
 
 DeliverSm segment() {

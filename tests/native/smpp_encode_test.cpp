@@ -15,6 +15,7 @@ using smpp_test::everyField;
 using smpp_test::hex;
 using smpp_test::hexOf;
 using smpp_test::octetsOf;
+using smpp_test::receipt;
 
 SubmitSm hello() {
     SubmitSm message;
@@ -123,6 +124,26 @@ const Sent sent[] = {
      "00000011 80000005 00000000 00000006 00"},
     {"deliver_sm_resp_refusing", [] { return encodeDeliverSmResp(6, ESME_RX_T_APPN); },
      "00000011 80000005 00000064 00000006 00"},
+    // The SMSC's side, for the session's tests: the octets the decoder's table reads.
+    {"bind_transceiver_resp",
+     [] {
+         return encodeBindTransceiverResp(1, ESME_ROK, "SMSC", {{tag::scInterfaceVersion, {0x34}}});
+     },
+     "0000001a 80000009 00000000 00000001 534d534300 0210 0001 34"},
+    {"bind_transceiver_resp_refused_as_a_header_alone",
+     [] { return encodeBindTransceiverResp(1, ESME_RINVPASWD, "SMSC"); },
+     "00000010 80000009 0000000e 00000001"},
+    {"submit_sm_resp", [] { return encodeSubmitSmResp(2, ESME_ROK, "1a2b3c"); },
+     "00000017 80000004 00000000 00000002 31613262336300"},
+    {"submit_sm_resp_refused_as_a_header_alone",
+     [] { return encodeSubmitSmResp(2, ESME_RTHROTTLED, "1a2b3c"); },
+     "00000010 80000004 00000058 00000002"},
+    {"deliver_sm_receipt", [] { return encodeDeliverSm(0x10, receipt()); },
+     "00000062 00000005 00000000 00000010"
+     "00 01 01 34393137303132333435363700 05 00 736d736465736b00 04 00 00 00 00 00 00 00 00"
+     "1e 69643a31613262336320737461743a44454c49565244206572723a303030"
+     "001e 0007 31613262336300" // receipted_message_id
+     "0427 0001 02"},           // message_state
 };
 
 INSTANTIATE_TEST_SUITE_P(Sent, Encoding, ::testing::ValuesIn(sent),
@@ -243,6 +264,16 @@ const Refused refused[] = {
              }));
      },
      "the submit_sm would be 66060 octets; the longest PDU sent is 65536"},
+    {"submit_sm_resp_message_id_of_65",
+     [] { return encodeSubmitSmResp(2, ESME_ROK, std::string(65, '1')); },
+     "the submit_sm_resp's message_id is 65 characters; SMPP allows 64"},
+    {"deliver_sm_short_message_of_255",
+     [] {
+         DeliverSm message = receipt();
+         message.shortMessage = Octets(255, 'a');
+         return encodeDeliverSm(0x10, message);
+     },
+     "the deliver_sm's short_message is 255 octets; SMPP allows 254"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Refused, EncodingRefuses, ::testing::ValuesIn(refused),

@@ -88,4 +88,18 @@ inline telvora::smpp::Message everyField(telvora::smpp::Address source,
     return message;
 }
 
+// A receipt of message "1a2b3c" as the test SMSC sends it: its id in the text and in
+// receipted_message_id, message_state DELIVERED.
+inline telvora::smpp::DeliverSm receipt() {
+    namespace tag = telvora::smpp::tag;
+    telvora::smpp::DeliverSm message;
+    message.source = {1, 1, "491701234567"};
+    message.destination = {5, 0, "smsdesk"};
+    message.esmClass = 0x04;
+    message.shortMessage = octetsOf("id:1a2b3c stat:DELIVRD err:000");
+    message.tlvs = {{tag::receiptedMessageId, octetsOf(std::string("1a2b3c\0", 7))},
+                    {tag::messageState, {0x02}}};
+    return message;
+}
+
 } // namespace smpp_test
