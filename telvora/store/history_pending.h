@@ -19,10 +19,10 @@ namespace telvora {
 // What a pending line ends with in the file: all that a version which does not know pending
 // lines shows, true while its send runs and after a cut-off one alike.
 inline constexpr std::string_view pendingMark = "  [sending, outcome not recorded yet]";
-// What a fetch shows instead once no one holds the line's lock: its send ended with its
-// process, before its outcome was written.
-inline constexpr std::string_view endedMark =
-    "  [outcome unknown: the program ended during the send]";
+// What a fetch shows instead once no one holds the line's lock: its send ended, by its
+// process's end or with its outcome still waiting for room (the backlog), and no outcome was
+// written.
+inline constexpr std::string_view endedMark = "  [outcome not recorded]";
 
 // One number's pending line. Its writer holds a lock on it (a byte range far past any data,
 // one for each line) while the send runs, and the system releases it when the process ends,
@@ -35,7 +35,7 @@ class PendingLine {
     PendingLine(std::shared_ptr<win::Handle> file, uint64_t position, std::string bytes);
     PendingLine(PendingLine&& other) noexcept;
     PendingLine& operator=(PendingLine&& other) noexcept;
-    ~PendingLine(); // releases the lock: the line then reads as cut off
+    ~PendingLine(); // releases the lock: the line then reads as not recorded
     PendingLine(const PendingLine&) = delete;
     PendingLine& operator=(const PendingLine&) = delete;
 

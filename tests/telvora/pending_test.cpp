@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* account = "+40700900001";
 const std::string pendingEnd = "  [sending, outcome not recorded yet]";
-const std::string endedEnd = "  [outcome unknown: the program ended during the send]";
+const std::string endedEnd = "  [outcome not recorded]";
 
 std::string bytesOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
