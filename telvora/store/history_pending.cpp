@@ -1,14 +1,21 @@
 // A pending line is a whole line (it ends in CR LF), so every reader shows it, older versions
-// too: "..., to <number>, <text>  [sending, outcome not recorded yet]". When the outcome is
-// known, its line is appended as it always was, and the pending line's CR is overwritten with
-// a blank in place: a line that ends in a bare LF is a closed fragment, which no reader, old or
-// new, shows. One byte overwritten needs no room on the disk, so a full disk cannot keep a
-// pending line from going; and the outcome's line goes in before it goes, so no moment of a
-// crash leaves neither.
+// too: "..., to <number>, <text>  [sending, outcome not recorded yet]". A line that ends in a
+// bare LF is a closed fragment, which no reader, old or new, shows: the history's lines are
+// hidden and shown in place by overwriting a CR with a blank, or a blank with a CR. When the
+// outcome is known, it takes the pending line's place in three writes, so that whatever moment
+// the process ends at, a fetch shows one line for the number, the outcome once it went in:
+//   1. the outcome's line is appended ending in a blank and a bare LF, hidden, and after it a
+//      hidden note that names the pending line (settlingNote): a fetch shows the outcome instead
+//      of the pending line; an older version still shows the pending line;
+//   2. the pending line's CR becomes a blank: no version shows it;
+//   3. the outcome's blank becomes its CR: every version shows it.
+// Between 2 and 3, a moment of two writes, an older version shows neither line; never both.
+// Hiding a line overwrites one byte and needs no room on the disk, so a full disk cannot keep a
+// pending line from going; an outcome that finds no room leaves the pending line as it was.
 //
 // Each step takes the writer's turn on the file, as an append does, and checks that the bytes
 // at the line's place are still the line before it overwrites one (a file replaced or cut back
-// from outside meanwhile is left alone).
+// from outside meanwhile is left alone, and an outcome is then appended as a line of its own).
 //
 // The lock that says "still being sent" is on one byte at lockBase + the line's position: far
 // past any data, apart from the writer's turn (writer_turn.cpp), one for each line.
@@ -19,6 +26,7 @@
 #include "telvora/store/writer_turn.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 namespace telvora {
@@ -51,6 +59,8 @@ DWORD waitFor(ULONGLONG deadline) {
     return end > now ? static_cast<DWORD>(end - now) : 0;
 }
 
+constexpr std::string_view notePrefix = "[replaces the line ", noteSuffix = " bytes back]";
+
 } // namespace
 
 PendingLine::PendingLine(std::shared_ptr<win::Handle> file, uint64_t position, std::string bytes)
@@ -79,14 +89,42 @@ void PendingLine::release() {
     file_.reset();
 }
 
-bool PendingLine::hide() {
-    // Still this line, whole, with its CR LF?
-    HANDLE file = file_->get();
+bool PendingLine::stillThere() const {
+    // This line, whole, with its CR LF?
     std::string there(bytes_.size(), '\0');
-    if (!readAt(file, position_, there.data(), there.size()) || there != bytes_)
-        return false;
+    return readAt(file_->get(), position_, there.data(), there.size()) && there == bytes_;
+}
+
+void PendingLine::hide() {
     DWORD ignored = ERROR_SUCCESS;
-    return writeAt(file, position_ + bytes_.size() - 2, " ", ignored);
+    writeAt(file_->get(), position_ + bytes_.size() - 2, " ", ignored);
+}
+
+bool PendingLine::appendInPlace(std::string_view line, DWORD& failure) {
+    HANDLE file = file_->get();
+    std::string record;
+    uint64_t end = 0;
+    if (!appendPoint(file, end, record, failure))
+        return false;
+    const bool there = stillThere();
+    record.append(storableLine(line));
+    const uint64_t outcomeEnd = end + record.size(); // where its CR goes
+    if (there) {
+        record += " \n";
+        record.append(settlingNote(end + record.size() - position_)).append("\n");
+    } else {
+        record += "\r\n";
+    }
+    if (!writeAt(file, end, record, failure)) {
+        cutBack(file, end);
+        return false;
+    }
+    if (there) {
+        hide();
+        DWORD ignored = ERROR_SUCCESS;
+        writeAt(file, outcomeEnd, "\r", ignored);
+    }
+    return true;
 }
 
 bool PendingLine::settle(std::string_view line, DWORD* error, ULONGLONG deadline) {
@@ -96,23 +134,12 @@ bool PendingLine::settle(std::string_view line, DWORD* error, ULONGLONG deadline
             failure = ERROR_INVALID_HANDLE;
             return false;
         }
-        HANDLE file = file_->get();
-        WriterTurn turn(file, waitFor(deadline));
+        WriterTurn turn(file_->get(), waitFor(deadline));
         if (!turn) {
             failure = turn.failure();
             return false;
         }
-        std::string record;
-        uint64_t end = 0;
-        if (!appendPoint(file, end, record, failure))
-            return false;
-        record.append(storableLine(line)).append("\r\n");
-        if (!writeAt(file, end, record, failure)) {
-            cutBack(file, end);
-            return false;
-        }
-        hide();
-        return true;
+        return appendInPlace(line, failure);
     }();
     if (ok)
         release();
@@ -128,7 +155,8 @@ bool PendingLine::withdraw(ULONGLONG deadline) {
         WriterTurn turn(file_->get(), waitFor(deadline));
         if (!turn)
             return false;
-        hide();
+        if (stillThere())
+            hide();
     }
     release();
     return true;
@@ -185,6 +213,22 @@ bool pendingLineHeld(HANDLE file, uint64_t position) {
         return true;
     unlock(file, position);
     return false;
+}
+
+std::string settlingNote(uint64_t distance) {
+    return std::string(notePrefix) + std::to_string(distance) + std::string(noteSuffix);
+}
+
+std::optional<uint64_t> settlingDistance(std::string_view line) {
+    if (!line.starts_with(notePrefix) || !line.ends_with(noteSuffix))
+        return std::nullopt;
+    std::string_view digits =
+        line.substr(notePrefix.size(), line.size() - notePrefix.size() - noteSuffix.size());
+    uint64_t distance = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), distance);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return distance;
 }
 
 } // namespace telvora

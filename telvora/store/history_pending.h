@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,10 +20,17 @@ namespace telvora {
 // What a pending line ends with in the file: all that a version which does not know pending
 // lines shows, true while its send runs and after a cut-off one alike.
 inline constexpr std::string_view pendingMark = "  [sending, outcome not recorded yet]";
-// What a fetch shows instead once no one holds the line's lock: its send ended with its
-// process, before its outcome was written.
-inline constexpr std::string_view endedMark =
-    "  [outcome unknown: the program ended during the send]";
+// What a fetch shows instead once no one holds the line's lock: its send ended, by its
+// process's end or with its outcome still waiting for room (the backlog), and no outcome was
+// written.
+inline constexpr std::string_view endedMark = "  [outcome not recorded]";
+
+// The hidden line (it ends in a bare LF) that follows the line of an outcome written in place
+// of a pending line: how many bytes before its own start that pending line starts. A fetch
+// shows the outcome and not the pending line, whichever of them is still hidden.
+std::string settlingNote(uint64_t distance);
+// The distance that a line (without its LF) gives, when it is such a note.
+std::optional<uint64_t> settlingDistance(std::string_view line);
 
 // One number's pending line. Its writer holds a lock on it (a byte range far past any data,
 // one for each line) while the send runs, and the system releases it when the process ends,
@@ -35,16 +43,16 @@ class PendingLine {
     PendingLine(std::shared_ptr<win::Handle> file, uint64_t position, std::string bytes);
     PendingLine(PendingLine&& other) noexcept;
     PendingLine& operator=(PendingLine&& other) noexcept;
-    ~PendingLine(); // releases the lock: the line then reads as cut off
+    ~PendingLine(); // releases the lock: the line then reads as not recorded
     PendingLine(const PendingLine&) = delete;
     PendingLine& operator=(const PendingLine&) = delete;
 
     explicit operator bool() const { return file_ != nullptr; }
 
-    // Appends the outcome's line (as the history keeps it without pending lines) and then
-    // hides this one, in one writer's turn. False, and error gets why, when the outcome's line
-    // cannot be written: this line stays, and settle may be called again later (the backlog
-    // does). The wait for another writer ends as HistoryStore::append's does.
+    // Appends the outcome's line (as the history keeps it without pending lines) in place of
+    // this one, in one writer's turn. False, and error gets why, when the outcome's line cannot
+    // be written: this line stays, and settle may be called again later (the backlog does).
+    // The wait for another writer ends as HistoryStore::append's does.
     bool settle(std::string_view line, DWORD* error = nullptr,
                 ULONGLONG deadline = HistoryStore::noDeadline);
     // Hides this line: nothing of its message went. False when another writer kept the turn
@@ -53,7 +61,9 @@ class PendingLine {
     bool withdraw(ULONGLONG deadline = HistoryStore::noDeadline);
 
   private:
-    bool hide();
+    bool stillThere() const;
+    bool appendInPlace(std::string_view line, DWORD& failure);
+    void hide();
     void release();
 
     std::shared_ptr<win::Handle> file_; // shared by the lines of one send

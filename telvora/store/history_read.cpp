@@ -1,6 +1,7 @@
 // Reading a history for a fetch: its newest lines, from the file's end backwards. Readers take
 // no lock, so they never wait for a writer: a line without its CR LF is taken as still being
-// written (or as a fragment) and left out.
+// written (or as a fragment) and left out, but for the outcome of a pending line that its
+// settling note follows (history_pending.cpp): that shows, and the pending line does not.
 //
 // What a fetch hands out is text for a caller that reads it up to its first NUL: a NUL in a
 // line (only a damaged file holds one; the store writes none) is handed out as a blank, so
@@ -28,8 +29,8 @@ class Fetched {
   public:
     Fetched(std::string& history, HANDLE file) : history_(history), file_(file) {}
 
-    // Adds a whole line (without its CR LF) that starts at position in the file; length is the
-    // line's length, line its bytes or, for a line longer than the cap, at least its first
+    // Adds a line that shows (without what ends it) that starts at position in the file; length is
+    // the line's length, line its bytes or, for a line longer than the cap, at least its first
     // damagedLineShown and the byte after. False when it does not fit in what is left of the cap:
     // it and every older line stay out, whole.
     bool add(uint64_t position, std::string_view line, uint64_t length) {
@@ -45,9 +46,13 @@ class Fetched {
             cut.assign(line.substr(0, end));
             cut += "... [cut: a damaged line of " + std::to_string(length) + " bytes]";
             line = cut;
-        } else if (line.ends_with(pendingMark) && !pendingLineHeld(file_, position)) {
-            line.remove_suffix(pendingMark.size());
-            ending = endedMark;
+        } else if (line.ends_with(pendingMark)) {
+            if (namedByNote(position))
+                return true; // its outcome shows instead
+            if (!pendingLineHeld(file_, position)) {
+                line.remove_suffix(pendingMark.size());
+                ending = endedMark;
+            }
         }
         size_t separator = first_ ? 0 : 2;
         if (history_.size() + separator + line.size() + ending.size() > HistoryStore::fetchCap)
@@ -59,10 +64,37 @@ class Fetched {
         return true;
     }
 
+    // Takes note of a hidden line (it ends in a bare LF; line without its LF) that starts at
+    // position: a settling note, or the outcome's line it follows while that is still hidden
+    // (it ends in the blank that becomes its CR), which is added. False as add.
+    bool addHidden(uint64_t position, std::string_view line) {
+        if (auto distance = settlingDistance(line)) {
+            if (*distance <= position)
+                settled_.push_back(position - *distance);
+            noteAt_ = position;
+            return true;
+        }
+        if (!line.ends_with(' ') || position + line.size() + 1 != noteAt_)
+            return true;
+        line.remove_suffix(1);
+        return add(position, line, line.size());
+    }
+
   private:
+    // Whether a note named the pending line at position (each names one).
+    bool namedByNote(uint64_t position) {
+        auto named = std::find(settled_.begin(), settled_.end(), position);
+        if (named == settled_.end())
+            return false;
+        settled_.erase(named);
+        return true;
+    }
+
     std::string& history_;
     HANDLE file_;
     bool first_ = true;
+    std::vector<uint64_t> settled_; // where the pending lines that notes named start
+    uint64_t noteAt_ = ~0ull;       // where the last note read starts
 };
 
 // Where the line that ends at position begins: just after the last LF before it, or the file's
@@ -85,8 +117,9 @@ bool lineStartBefore(HANDLE file, uint64_t position, char* buffer, size_t capaci
     return true;
 }
 
-// The whole lines of a chunk that starts at begin in the file, from its byte from on, each
-// added to fetched, the newest first; starts is room for their places. False when the fetch is
+// The lines of a chunk that starts at begin in the file, from its byte from on, each handed to
+// fetched, the newest first (a whole one to add, a hidden one, ending in a bare LF, to
+// addHidden); starts is room for their places. False when the fetch is
 // full.
 bool addLinesOf(Fetched& fetched, const char* data, uint64_t begin, size_t from, size_t size,
                 std::vector<size_t>& starts) {
@@ -104,11 +137,12 @@ bool addLinesOf(Fetched& fetched, const char* data, uint64_t begin, size_t from,
     for (size_t i = starts.size() - 1; i > 0; --i) {
         size_t lineBegin = starts[i - 1];
         size_t lineEnd = starts[i] - 1; // its LF
-        if (lineEnd == lineBegin || data[lineEnd - 1] != '\r')
-            continue; // a closed fragment
-        --lineEnd;
         std::string_view line(data + lineBegin, lineEnd - lineBegin);
-        if (!fetched.add(begin + lineBegin, line, line.size()))
+        const bool whole = line.ends_with('\r');
+        if (whole)
+            line.remove_suffix(1);
+        if (!(whole ? fetched.add(begin + lineBegin, line, line.size())
+                    : fetched.addHidden(begin + lineBegin, line)))
             return false;
     }
     return true;
@@ -158,7 +192,8 @@ class ChunkBuffer {
 // no second copy of a long history. Every chunk but the first (the file's start) begins just
 // after an LF, so it holds whole lines only; the file's last bytes after its last LF are an
 // unfinished line and are left out, and so is every line that ends in a bare LF (a closed
-// fragment). Pieces smaller than the cap: a fetch at the cap reads a few.
+// fragment, a hidden pending line or note), but for a hidden outcome that a note follows.
+// Pieces smaller than the cap: a fetch at the cap reads a few.
 bool readBackwards(HANDLE file, uint64_t end, Fetched& fetched) {
     size_t capacity = 16 * 1024;
     ChunkBuffer buffer;

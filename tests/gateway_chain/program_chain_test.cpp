@@ -409,9 +409,9 @@ std::wstring historyShown(const Running& run) {
 // A send cut off by the program's end: smsdesk sends a text of three SMS to a gateway that
 // answers each after 2 s, and once the gateway has taken the first and got the second, the
 // window is closed (as the user closes it) or the process is killed (as Task Manager or kill -9
-// end it). Started again, Get History shows the message with its outcome unknown; a send that
-// runs to its end shows as it always did, above it.
-TEST_F(ProgramChain, ASendCutOffByTheProgramsEndShowsWithItsOutcomeUnknown) {
+// end it). Started again, Get History shows the message with its outcome not recorded; a send
+// that runs to its end shows as it always did, above it.
+TEST_F(ProgramChain, ASendCutOffByTheProgramsEndShowsWithItsOutcomeNotRecorded) {
     std::atomic<int> requests{0};
     Peer gateway([&](SOCKET client, Peer& peer) {
         while (readRequest(client, peer)) {
@@ -429,8 +429,7 @@ TEST_F(ProgramChain, ASendCutOffByTheProgramsEndShowsWithItsOutcomeUnknown) {
     std::wstring message; // 160 UCS-2 characters: three SMS
     for (int i = 0; i < 16; ++i)
         message += L"\u0436\u0437\u0438\u0439 abcde";
-    const std::wstring cutOff = L", to +40700000003, " + message +
-                                L"  [outcome unknown: the program ended during the send]";
+    const std::wstring cutOff = L", to +40700000003, " + message + L"  [outcome not recorded]";
     for (bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "killed" : "closed");
         requests = 0;

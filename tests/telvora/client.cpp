@@ -9,6 +9,9 @@
 //                                                   event GO is set ends the process without
 //                                                   unloading the library; exit code 0 when
 //                                                   the send succeeded
+//   telvora_client send-through DLL TO TEXT         sends one message from +40700900001 to TO
+//                                                   through the library at DLL; exit code 0
+//                                                   when it succeeded
 //   telvora_client hold-turn FILE HELD RELEASE      takes a writer's turn on a history file,
 //                                                   sets the event HELD, and keeps the turn
 //                                                   until the event RELEASE (60 s at most)
@@ -76,6 +79,15 @@ int sendAndEnd(const wchar_t* dll, const wchar_t* sent, const wchar_t* go) {
     std::exit(status == 0 ? 0 : 1);
 }
 
+int sendThrough(const wchar_t* dll, const wchar_t* to, const wchar_t* text) {
+    LoadedLibrary library(dll);
+    if (!library.ok())
+        return 2;
+    return library.transact("+40700900001", "1234", narrow(to).c_str(), narrow(text).c_str()) == 0
+               ? 0
+               : 1;
+}
+
 int holdTurn(const wchar_t* path, const wchar_t* held, const wchar_t* release) {
     HANDLE file =
         CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -116,6 +128,8 @@ int wmain(int argc, wchar_t** argv) {
         return exitAt(static_cast<int32_t>(std::wcstol(argv[2], nullptr, 10)));
     if (argc == 5 && std::wcscmp(argv[1], L"send-and-end") == 0)
         return sendAndEnd(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::wcscmp(argv[1], L"send-through") == 0)
+        return sendThrough(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::wcscmp(argv[1], L"hold-turn") == 0)
         return holdTurn(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::wcscmp(argv[1], L"hold-pending") == 0)

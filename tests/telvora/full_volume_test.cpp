@@ -241,4 +241,31 @@ TEST_F(TelvoraFullVolume, AGatewaysSendThatFillsTheVolumeMidwayIsRecordedOnceThe
     EXPECT_EQ(aboutOf(sender).find(L"behind"), std::wstring::npos);
 }
 
+// As above, but the library goes (its program ends) while the volume is still full: the outcome
+// waiting in its backlog goes with it. Its line says no more than is known, that the outcome was
+// not recorded: the send itself had ended with 0.
+TEST_F(TelvoraFullVolume, AnOutcomeThatNeverFoundRoomReadsAsNotRecorded) {
+    LibraryOverHttp http(L"never");
+    std::string text;
+    for (int i = 0; i < 1100; ++i)
+        text += "\xE9"; // as above: more than half a page
+    {
+        LoadedLibrary sender(http.dll().c_str());
+        ASSERT_TRUE(sender.ok());
+        http.gateway.answerAt = GetTickCount64() + 60000;
+        sender.setProxy("", "", "");
+        sender.send(own, "1234", destination, text.c_str(), api::RequestKind::Send, nullptr);
+        ASSERT_TRUE(waitFor([&] { return http.gateway.asked(); }));
+        ASSERT_TRUE(fill());
+        http.gateway.answerAt = 0;
+        ASSERT_EQ(sender.waitForEnd(), 0);
+    }
+    ASSERT_TRUE(waitFor([&] { return GetModuleHandleW(http.dll().c_str()) == nullptr; }));
+    std::filesystem::remove(filler());
+    auto history = fetch(own);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(history[0].ends_with(", to +40700900002, " + text + "  [outcome not recorded]"))
+        << history[0];
+}
+
 } // namespace

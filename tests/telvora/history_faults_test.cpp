@@ -376,20 +376,24 @@ TEST(TelvoraHistoryOverHttp, TheLinesMarkedAsBeingSentGiveWayToTheOutcome) {
                                      "[1 SMS]"))
         << history[1];
     // In the file: the three pending lines first, each closed with a bare LF (which no reader
-    // shows), then the two outcomes.
+    // shows), then the two outcomes, each followed by a note closed the same way that names
+    // the pending line it replaced.
     std::string bytes = bytesOf(http.history);
-    size_t shownLines = 0, hidden = 0;
+    size_t shownLines = 0, hidden = 0, notes = 0;
     for (size_t at = 0, lf; (lf = bytes.find('\n', at)) != std::string::npos; at = lf + 1) {
         std::string line = bytes.substr(at, lf - at);
         if (line.ends_with("\r"))
             ++shownLines;
         else if (line.ends_with(", to three  [sending, outcome not recorded yet] "))
             ++hidden;
+        else if (std::regex_match(line, std::regex(R"(\[replaces the line \d+ bytes back\])")))
+            ++notes;
         else
             ADD_FAILURE() << line;
     }
     EXPECT_EQ(shownLines, 2u);
     EXPECT_EQ(hidden, 3u);
+    EXPECT_EQ(notes, 2u);
 }
 
 // A number refused while another program keeps the history file past the writer's wait: its
