@@ -21,7 +21,8 @@ class HistoryBacklog {
     // Writes a line of an accepted message to the account's history in the store, or keeps it
     // when the store cannot take it by deadline (a GetTickCount64()). Lines kept before it are
     // written first. With the message's pending line (history_pending.h), the line settles it;
-    // a pending line kept meanwhile stays held, so it reads as not recorded yet, not as cut off.
+    // a pending line kept meanwhile stays held, so it reads as not recorded yet (while this
+    // process runs), not as never recorded.
     void record(const HistoryStore& store, std::string account, std::string line,
                 ULONGLONG deadline = HistoryStore::noDeadline, PendingLine pending = {});
     // Withdraws the pending line of a message that did not go, or keeps it (held) when another
