@@ -2,10 +2,9 @@
 // own HTTP clients copy the request's headers, PIN included, onto the proxy's CONNECT, and
 // under Wine cannot pass an authenticating proxy at all (docs/gateway.md, "Why libcurl").
 //
-// What the proxy sees: for http, the request itself, with our Proxy-Authorization (Basic, sent
-// at once, so that the proxy never has to ask and a refusal is final). For https, only the
-// CONNECT, which carries the target (Host) and that Proxy-Authorization and nothing else: our
-// headers go on the request inside the tunnel only. The user name and password go as UTF-8.
+// What the proxy sees (curl_handle.cpp): for http, the request itself, with our
+// Proxy-Authorization; for https, only the CONNECT: our headers go on the request inside the
+// tunnel only.
 //
 // One connection for many requests: the connection keeps one libcurl handle, and libcurl keeps
 // the handle's connection (TCP, the proxy's tunnel, TLS) open between its requests, as long as
@@ -30,28 +29,20 @@
 //
 // The certificate is checked in the pre-request callback, which libcurl calls before every
 // request, on a kept connection as on a new one: after the handshake, before the first byte of
-// the request. Without a CA of its own the system's TLS checks it against the system's roots as
-// well; with one, the system's TLS cannot (the CA is in no root store), and the check here is
-// the one that counts.
+// the request (curl_handle.h).
 //
 // One deadline bounds each exchange: resolving, connecting, the tunnel, the handshake, sending,
 // and the whole answer, however slowly it comes. Within it, a new connection (resolving, TCP,
 // the proxy's tunnel, the TLS handshake) has connectMs to stand. Redirects are not followed:
 // the credentials in the headers go to the configured address only.
-#define SECURITY_WIN32
 #include "telvora/http/kept_connection.h"
-#include "telvora/http/certificate_check.h"
-#include "telvora/http/certificate_owners.h"
-#include "telvora/http/curl_setup.h"
-#include "telvora/http/schannel_calls.h"
+#include "telvora/http/curl_handle.h"
 #include "telvora/http/url.h"
 #include "telvora/secret.h"
 #include "win/text.h"
 
 #include <curl/curl.h>
 #include <winsock2.h>
-#include <schannel.h>
-#include <security.h>
 
 #include <algorithm>
 #include <memory>
@@ -60,49 +51,16 @@
 namespace telvora {
 namespace {
 
-constexpr long connectMs = 10000;
 // A gateway's answer is a line; anything longer is not one.
 constexpr size_t largestAnswer = 64 * 1024;
-
-struct EasyCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-
-// A header list whose texts (the PIN among them) are wiped before they are freed.
-class HeaderList {
-  public:
-    HeaderList() = default;
-    ~HeaderList() {
-        for (curl_slist* item = list_; item; item = item->next)
-            SecureZeroMemory(item->data, strlen(item->data));
-        curl_slist_free_all(list_);
-    }
-    HeaderList(const HeaderList&) = delete;
-    HeaderList& operator=(const HeaderList&) = delete;
-
-    bool add(const std::string& line) {
-        curl_slist* longer = curl_slist_append(list_, line.c_str());
-        if (!longer)
-            return false;
-        list_ = longer;
-        return true;
-    }
-    curl_slist* get() const { return list_; }
-
-  private:
-    curl_slist* list_ = nullptr;
-};
 
 // The host that the certificate must name: the address's host, without IPv6 brackets.
 std::wstring hostOf(const std::string& url, bool& secure) {
     auto parts = parseUrl(url);
     if (!parts)
         return L"";
-    std::wstring host = win::utf16FromUtf8(parts->host);
-    if (host.size() > 2 && host.front() == L'[' && host.back() == L']')
-        host = host.substr(1, host.size() - 2);
     secure = parts->scheme == "https";
-    return host;
+    return certificateHost(parts->host);
 }
 
 // Never twice, in one place: libcurl's pre-request callback lets a request go once, and
@@ -153,14 +111,8 @@ int checkBeforeSending(Exchange& exchange) {
         return CURL_PREREQFUNC_ABORT;
     }
     if (exchange.secure) {
-        curl_tlssessioninfo* tls = nullptr;
-        PCCERT_CONTEXT server = nullptr;
-        if (curl_easy_getinfo(exchange.curl, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls &&
-            tls->backend == CURLSSLBACKEND_SCHANNEL && tls->internals)
-            server = serverCertificateOf(static_cast<CtxtHandle*>(tls->internals));
-        Certificate owned(server);
-        exchange.problem =
-            certificateProblem(server, exchange.host, exchange.writtenHost, exchange.cas);
+        exchange.problem = serverCertificateProblem(exchange.curl, exchange.host,
+                                                    exchange.writtenHost, exchange.cas);
         if (!exchange.problem.empty())
             return CURL_PREREQFUNC_ABORT;
     }
@@ -228,26 +180,18 @@ bool keptConnectionEnded(CURL* curl) {
 
 std::wstring describe(CURLcode result, CURL* curl, const char* detail) {
     std::wstring why = win::utf16FromUtf8(*detail ? detail : curl_easy_strerror(result));
+    if (std::wstring refused = proxyCredentialsProblem(curl); !refused.empty())
+        return refused;
     long proxyAnswer = 0;
     curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &proxyAnswer);
-    // Proxies say 407, some (tinyproxy) 401, to credentials that they refuse.
-    if (proxyAnswer == 407 || proxyAnswer == 401)
-        return L"the proxy refused the user name or password (" + std::to_wstring(proxyAnswer) +
-               L")";
     if (proxyAnswer >= 300)
         return L"the proxy refused the connection to the gateway (" + std::to_wstring(proxyAnswer) +
                L")";
+    if (std::wstring unconnected = connectionProblem(result, detail); !unconnected.empty())
+        return unconnected;
     switch (result) {
     case CURLE_OPERATION_TIMEDOUT:
         return L"the gateway or the proxy took too long: the transaction's time ran out";
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-        return L"no connection: " + why;
-    case CURLE_PEER_FAILED_VERIFICATION:
-        return L"the gateway's certificate failed the check: " + why;
-    case CURLE_SSL_CONNECT_ERROR:
-        return L"the secure connection to the gateway failed: " + why;
     case CURLE_GOT_NOTHING:
         return L"the gateway closed the connection without an answer";
     case CURLE_PARTIAL_FILE:
@@ -286,36 +230,26 @@ HttpRequest::~HttpRequest() {
 // what every request of the connection is sent with.
 struct KeptConnection::Handle {
     std::vector<std::string> cas;
-    std::string proxyAddress;     // empty: no proxy
-    bool proxyAuthorized = false; // through the proxy, with Basic authorization
-    std::string proxyUser, proxyPassword;
-    HeaderList proxyHeaders; // libcurl keeps a pointer to it: it goes after the handle
-    std::unique_ptr<CURL, EasyCleanup> curl;
+    CurlProxy proxy; // libcurl keeps a pointer to its headers: it goes after the handle
+    CurlHandle curl;
     bool setUp = false; // tried already (curl then says whether it worked)
 
-    ~Handle() {
-        curl.reset();
-        wipe(proxyUser);
-        wipe(proxyPassword);
-    }
+    explicit Handle(const Proxy& through) : proxy(through) {}
+    ~Handle() { curl.reset(); }
 
     // libcurl and the settings of every request, once; false when libcurl cannot start.
     bool ready() {
         if (setUp)
             return curl != nullptr;
         setUp = true;
-        if (!setUpCurl())
-            return false;
-        curl.reset(curl_easy_init());
-        // "Name:" with no value: curl leaves the header out.
-        if (!curl || !proxyHeaders.add("Proxy-Connection:")) {
+        curl = newCurlHandle();
+        if (!curl || !proxy.handOver(curl.get())) {
             curl.reset();
             return false;
         }
         CURL* c = curl.get();
         setHttpOptions(c);
-        handOverProxy(c);
-        setTlsOptions(c);
+        setTlsVerification(c, !cas.empty());
         curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, beforeSending);
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeadLine);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
@@ -332,52 +266,14 @@ struct KeptConnection::Handle {
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         // One connection kept: a new one (after the gateway closed the last) closes the old.
         curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 1L);
-    }
-
-    // The proxy, or none, and its credentials: libcurl keeps copies (in memory that is wiped
-    // as it is freed), and ours are wiped now.
-    void handOverProxy(CURL* c) {
-        curl_easy_setopt(c, CURLOPT_PROXYHEADER, proxyHeaders.get());
-        // Set even when empty: libcurl would otherwise take a proxy from the environment.
-        curl_easy_setopt(c, CURLOPT_PROXY, proxyAddress.c_str());
-        curl_easy_setopt(c, CURLOPT_NOPROXY, "");
-        curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        // The proxy's answer to a CONNECT is not the gateway's: the head callback never sees it.
         curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        if (proxyAuthorized) {
-            curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
-            wipe(proxyUser);
-            wipe(proxyPassword);
-        }
-    }
-
-    void setTlsOptions(CURL* c) const {
-        if (cas.empty()) {
-            curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-            // A revocation list that cannot be reached (an office network) does not stop a
-            // send; a certificate that is listed as revoked does.
-            curl_easy_setopt(c, CURLOPT_SSL_OPTIONS,
-                             static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
-        } else {
-            // The system's TLS knows nothing of these CAs; beforeSending checks the certificate.
-            curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
-            curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
-        }
     }
 };
 
 KeptConnection::KeptConnection(const Proxy& proxy, std::vector<std::string> caCertificates)
-    : handle_(std::make_unique<Handle>()) {
+    : handle_(std::make_unique<Handle>(proxy)) {
     handle_->cas = std::move(caCertificates);
-    if (proxy.used)
-        handle_->proxyAddress = "http://" + proxy.host + ":" + std::to_string(proxy.port);
-    handle_->proxyAuthorized = proxy.used && proxy.authorized;
-    if (handle_->proxyAuthorized) {
-        handle_->proxyUser = win::utf8FromAnsi(proxy.user);
-        handle_->proxyPassword = win::utf8FromAnsi(proxy.password);
-    }
 }
 
 KeptConnection::~KeptConnection() = default;
@@ -418,9 +314,7 @@ std::wstring problemOf(CURLcode result, const Exchange& exchange, const char* de
     if (!exchange.problem.empty())
         return exchange.problem;
     if (result == CURLE_OPERATION_TIMEDOUT && !exchange.attempt.mayHaveGone() && connectBounds)
-        return L"no connection within " + std::to_wstring(connectMs / 1000) +
-               L" s (the gateway, the proxy's tunnel or the TLS handshake): " +
-               win::utf16FromUtf8(*detail ? detail : curl_easy_strerror(result));
+        return noConnectionInTime(result, detail);
     return describe(result, exchange.curl, detail);
 }
 

@@ -153,10 +153,11 @@ SOCKET connectToLoopback(uint16_t port) {
     return server;
 }
 
-// Carries bytes both ways until either side closes, recording what the client sends.
-void carry(SOCKET client, SOCKET server, Peer& peer) {
+// Carries bytes both ways until either side closes (or cut is set), recording what the client
+// sends.
+void carry(SOCKET client, SOCKET server, Peer& peer, const std::atomic<bool>* cut = nullptr) {
     char buffer[16384];
-    while (!peer.stopping()) {
+    while (!peer.stopping() && !(cut && cut->load())) {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(client, &readable);
@@ -210,6 +211,65 @@ Peer::Behaviour tunnelTo(uint16_t target) {
         if (sendAll(client, "HTTP/1.1 200 Connection established\r\n\r\n"))
             carry(client, server, peer);
         closesocket(server);
+    };
+}
+
+Peer::Behaviour relayUntilCut(uint16_t target, std::shared_ptr<std::atomic<bool>> cut) {
+    return [target, cut](SOCKET client, Peer& peer) {
+        SOCKET server = connectToLoopback(target);
+        if (server == INVALID_SOCKET)
+            return;
+        carry(client, server, peer, cut.get());
+        if (cut->load())
+            resetOnClose(client);
+        closesocket(server);
+    };
+}
+
+Peer::Behaviour refuseTunnels(std::string statusLine) {
+    return [statusLine](SOCKET client, Peer& peer) {
+        if (readRequest(client, peer))
+            sendAll(client, statusLine + "\r\nContent-Length: 0\r\n\r\n");
+        closedWithin(client, peer, 5000);
+    };
+}
+
+void resetOnClose(SOCKET client) {
+    linger now{1, 0};
+    setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&now), sizeof now);
+}
+
+Peer::Behaviour echo() {
+    return [](SOCKET client, Peer& peer) {
+        char buffer[16384];
+        for (int got; (got = recv(client, buffer, sizeof buffer, 0)) > 0;) {
+            peer.record(buffer, static_cast<size_t>(got));
+            if (!sendAll(client, std::string(buffer, static_cast<size_t>(got))))
+                return;
+        }
+    };
+}
+
+Peer::Behaviour echoOnceThenEnd(bool reset) {
+    return [reset](SOCKET client, Peer& peer) {
+        char buffer[16384];
+        int got = recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0 || !sendAll(client, std::string(buffer, static_cast<size_t>(got))))
+            return;
+        peer.record(buffer, static_cast<size_t>(got));
+        // The next bytes say when: what was sent back has arrived by then.
+        got = recv(client, buffer, sizeof buffer, 0);
+        if (got > 0)
+            peer.record(buffer, static_cast<size_t>(got));
+        if (reset)
+            resetOnClose(client);
+    };
+}
+
+Peer::Behaviour neverRead() {
+    return [](SOCKET, Peer& peer) {
+        while (!peer.stopping())
+            Sleep(20);
     };
 }
 

@@ -1,6 +1,7 @@
 // Peers on loopback that the tests start inside their own process: hostile HTTP servers that
-// answer too slowly, endlessly or in pieces, a relay that records what a proxy receives, and a
-// proxy that tunnels any name to one port.
+// answer too slowly, endlessly or in pieces, a relay that records what a proxy receives, a
+// proxy that tunnels any name to one port and one that refuses every tunnel, and byte-stream
+// gateways that echo, end the connection or stop reading.
 #pragma once
 
 #include <winsock2.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -72,5 +74,20 @@ Peer::Behaviour tunnelTo(uint16_t target);
 // The same to one target a connection: the first connection to the first, the second to the
 // second, and so on; those after the last target's to the last.
 Peer::Behaviour relayToEach(std::vector<uint16_t> targets);
+// A relay to 127.0.0.1:target that resets its client's connection (RST) once cut is set, as a
+// network does that cuts a connection: no TLS close_notify, no FIN.
+Peer::Behaviour relayUntilCut(uint16_t target, std::shared_ptr<std::atomic<bool>> cut);
+// A proxy that answers every CONNECT (recorded) with statusLine ("HTTP/1.1 403 Forbidden").
+Peer::Behaviour refuseTunnels(std::string statusLine);
+
+// Makes the peer's close of client a reset (RST) instead of a FIN.
+void resetOnClose(SOCKET client);
+// Sends back every byte that the client sends (recorded), until the client closes.
+Peer::Behaviour echo();
+// Sends back the first bytes that come (recorded); when more come, closes the connection, or
+// resets it.
+Peer::Behaviour echoOnceThenEnd(bool reset);
+// Reads nothing at all, and holds the connection until the peer goes.
+Peer::Behaviour neverRead();
 
 } // namespace chain

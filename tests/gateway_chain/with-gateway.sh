@@ -44,7 +44,8 @@
 #   GATEWAY_PEER_PORT     a port where the command may run a gateway of its own (plain HTTP)
 #   GATEWAY_PEER_TLS_PORT, GATEWAY_PEER_UNTRUSTED_TLS_PORT   stunnel in front of that gateway,
 #                         with the certificate for localhost from the test CA, and from the
-#                         other CA
+#                         other CA; when the gateway ends a connection (a FIN or a reset),
+#                         stunnel sends close_notify and its FIN at once
 #   GATEWAY_CLOSING_PORT, GATEWAY_CLOSING_TLS_PORT   a gateway that keeps its connections and
 #                         closes them after an answer as the request's path asks
 #                         (closing_gateway.py), over http, and over https with the
@@ -441,12 +442,15 @@ CNF
         fi
     done
     # In front of the command's own gateway (nothing listens there but while a test runs it).
+    # Without TIMEOUTclose, stunnel holds its FIN after its close_notify until the client's
+    # close_notify comes or 60 s pass; a gateway closes at once.
     for service in localhost:$tls_peer_port untrusted:$tls_peer_untrusted_port; do
         echo "[peer-${service%%:*}]"
         echo "accept = 127.0.0.1:${service##*:}"
         echo "connect = 127.0.0.1:$peer_port"
         echo "cert = $certs/${service%%:*}.pem"
         echo "key = $certs/server.key"
+        echo "TIMEOUTclose = 0"
     done
 } >"$scratch/stunnel.conf"
 
