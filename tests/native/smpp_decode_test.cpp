@@ -119,7 +119,7 @@ const Received received[] = {
      hex("00000054 00000005 00000000 00000013"
          "57415000 01 02 34393137303132333435363700 03 04 34393137303939393939393900"
          "40 06 07 00 3030303030313030303030303030305200 08 09 0a 0b"
-         "08 0500032a0201 4869"), // sm_length, a UDH (part 1 of 2 of message 0x2a), "Hi"
+         "08 0500032a0201 4869"), // sm_length, a UDH (the 1st of 2 SMS of message 0x2a), "Hi"
      {0x54, command::deliverSm, ESME_ROK, 0x13},
      everyField({1, 2, "491701234567"}, {3, 4, "491709999999"}, "")},
     {"enquire_link",

@@ -112,7 +112,7 @@ const Sent sent[] = {
      "0000005f 00000004 00000000 00000014"
      "57415000 01 02 736d736465736b00 03 04 34393137303132333435363700 40 06 07"
      "3234303130313132303030303030302b00 3030303030313030303030303030305200 08 09 0a 0b"
-     "08 0500032a0201 4869"}, // sm_length, a UDH (part 1 of 2 of message 0x2a), "Hi"
+     "08 0500032a0201 4869"}, // sm_length, a UDH (the 1st of 2 SMS of message 0x2a), "Hi"
     {"enquire_link", [] { return encodeEnquireLink(3); }, "00000010 00000015 00000000 00000003"},
     {"enquire_link_resp", [] { return encodeEnquireLinkResp(7); },
      "00000010 80000015 00000000 00000007"},

@@ -216,4 +216,36 @@ class FakeGateway : public Transport {
     std::map<std::string, int> taken_; // each number's last part taken
 };
 
+// A number's parts of a message of count SMS, each with the UDH of its place when there are
+// several, as the gateway glue builds them.
+inline Recipient to(const std::string& number, int count) {
+    Recipient recipient{number, {}};
+    for (int part = 1; part <= count; ++part) {
+        SubmitSm message;
+        message.source = {1, 1, "491709999999"};
+        message.destination = {1, 1, number};
+        message.registeredDelivery = 1;
+        if (count > 1) {
+            message.esmClass = 0x40;
+            message.shortMessage = {0x05,
+                                    0x00,
+                                    0x03,
+                                    0x2A,
+                                    static_cast<std::uint8_t>(count),
+                                    static_cast<std::uint8_t>(part)};
+        }
+        std::string text = "part " + std::to_string(part);
+        message.shortMessage.insert(message.shortMessage.end(), text.begin(), text.end());
+        recipient.parts.push_back(message);
+    }
+    return recipient;
+}
+
+inline std::vector<Recipient> toEach(const std::vector<std::pair<std::string, int>>& numbers) {
+    std::vector<Recipient> recipients;
+    for (const auto& [number, count] : numbers)
+        recipients.push_back(to(number, count));
+    return recipients;
+}
+
 } // namespace smpp_test

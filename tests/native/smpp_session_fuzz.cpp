@@ -35,28 +35,7 @@ const std::vector<std::pair<std::string, int>> numbers = {
     {"491701", 2}, {"491702", 1}, {"491703", 3}};
 
 std::vector<Recipient> recipients() {
-    std::vector<Recipient> all;
-    for (const auto& [number, count] : numbers) {
-        Recipient recipient{number, {}};
-        for (int part = 1; part <= count; ++part) {
-            SubmitSm message;
-            message.destination = {1, 1, number};
-            message.registeredDelivery = 1;
-            if (count > 1) {
-                message.esmClass = 0x40;
-                message.shortMessage = {0x05,
-                                        0x00,
-                                        0x03,
-                                        0x2A,
-                                        static_cast<std::uint8_t>(count),
-                                        static_cast<std::uint8_t>(part)};
-            }
-            message.shortMessage.push_back('x');
-            recipient.parts.push_back(message);
-        }
-        all.push_back(recipient);
-    }
-    return all;
+    return smpp_test::toEach(numbers);
 }
 
 int partNumber(const std::string& part) {

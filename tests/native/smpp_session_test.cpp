@@ -25,6 +25,8 @@ using smpp_test::hex;
 using smpp_test::hexOf;
 using smpp_test::pdu;
 using smpp_test::receipt;
+using smpp_test::to;
+using smpp_test::toEach;
 
 constexpr std::uint64_t t0 = FakeClock::start;
 const Login account{"smsdesk", "secret12", "VMA"};
@@ -32,38 +34,6 @@ const Login account{"smsdesk", "secret12", "VMA"};
 const Answer throttled{ESME_RTHROTTLED};
 const Answer queueFull{ESME_RMSGQFUL};
 const Answer silent{ESME_ROK, false, true};
-
-// A number's parts of a message of count SMS, each with the UDH of its place when there are
-// several, as the gateway glue builds them.
-Recipient to(const std::string& number, int count) {
-    Recipient recipient{number, {}};
-    for (int part = 1; part <= count; ++part) {
-        SubmitSm message;
-        message.source = {1, 1, "491709999999"};
-        message.destination = {1, 1, number};
-        message.registeredDelivery = 1;
-        if (count > 1) {
-            message.esmClass = 0x40;
-            message.shortMessage = {0x05,
-                                    0x00,
-                                    0x03,
-                                    0x2A,
-                                    static_cast<std::uint8_t>(count),
-                                    static_cast<std::uint8_t>(part)};
-        }
-        std::string text = "part " + std::to_string(part);
-        message.shortMessage.insert(message.shortMessage.end(), text.begin(), text.end());
-        recipient.parts.push_back(message);
-    }
-    return recipient;
-}
-
-std::vector<Recipient> toEach(const std::vector<std::pair<std::string, int>>& numbers) {
-    std::vector<Recipient> recipients;
-    for (const auto& [number, count] : numbers)
-        recipients.push_back(to(number, count));
-    return recipients;
-}
 
 // "491701 went 1 in doubt: why".
 std::vector<std::string> shown(const std::vector<NumberOutcome>& outcomes) {
