@@ -24,7 +24,6 @@ TransactionPoller::TransactionPoller(const PollTable& table, TransactionWindow w
 }
 
 void TransactionPoller::setCommandsEnabled(bool enabled) {
-    busy_ = !enabled;
     const TransactionControls& c = window_.controls;
     const bool sendFirst = c.order == CommandOrder::SendFirst;
     for (ui::TControl* command :
@@ -40,7 +39,7 @@ void TransactionPoller::setCommandsEnabled(bool enabled) {
 // button (posted to it) would hand the library a second transaction, which it drops, and its
 // poll would then take the running one's end for its own.
 void TransactionPoller::start(api::RequestKind kind) {
-    if (busy_)
+    if (!window_.controls.send->enabled() || !window_.controls.getHistory->enabled())
         return;
     // The proxy window is made here if it never was. A window or control the system refuses
     // raises out of the command's handler into the error display; the commands are not locked

@@ -118,8 +118,6 @@ class TransactionPoller {
     TransactionWindow window_;
     LibraryCalls& library_;
     TransactionPolicies policies_;
-    // From the moment a command locks the commands until they are given back.
-    bool busy_ = false;
     // The message text as the last fetch that showed a history left it; empty when none did.
     std::wstring shownHistory_;
 };
