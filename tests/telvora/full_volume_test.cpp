@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace telvora_test;
 
 namespace {
@@ -184,6 +187,28 @@ struct LibraryOverHttp {
     std::wstring dll() const { return (folder / L"TELVORA.dll").wstring(); }
 };
 
+// A text of more than half a page, so that its outcome's line cannot go into the room left in
+// the file's page: 1100 times é in the ANSI code page, one GSM character, two bytes of UTF-8.
+std::string moreThanHalfAPage() {
+    std::string text;
+    for (int i = 0; i < 1100; ++i)
+        text += "\xE9";
+    return text;
+}
+
+// A send of text over http that fills the volume midway: the gateway holds its answer until
+// fill() has filled the volume, then takes every SMS, and the send ends 0.
+void sendFillingTheVolumeMidway(LibraryOverHttp& http, LoadedLibrary& sender,
+                                const std::string& text, const std::function<bool()>& fill) {
+    http.gateway.answerAt = GetTickCount64() + 60000;
+    sender.setProxy("", "", "");
+    sender.send(own, "1234", destination, text.c_str(), api::RequestKind::Send, nullptr);
+    ASSERT_TRUE(waitFor([&] { return http.gateway.asked(); }));
+    ASSERT_TRUE(fill());
+    http.gateway.answerAt = 0;
+    ASSERT_EQ(sender.waitForEnd(), 0);
+}
+
 // The volume is full before the send: its lines cannot be written, marked as being sent or
 // otherwise, and the send goes all the same (the gateway takes it); its line is kept and
 // written once there is room.
@@ -213,16 +238,9 @@ TEST_F(TelvoraFullVolume, AGatewaysSendThatFillsTheVolumeMidwayIsRecordedOnceThe
     LibraryOverHttp http(L"midway");
     LoadedLibrary sender(http.dll().c_str());
     ASSERT_TRUE(sender.ok());
-    std::string text;
-    for (int i = 0; i < 1100; ++i)
-        text += "\xE9"; // é in the ANSI code page, one GSM character, two bytes of UTF-8
-    http.gateway.answerAt = GetTickCount64() + 60000;
-    sender.setProxy("", "", "");
-    sender.send(own, "1234", destination, text.c_str(), api::RequestKind::Send, nullptr);
-    ASSERT_TRUE(waitFor([&] { return http.gateway.asked(); }));
-    ASSERT_TRUE(fill());
-    http.gateway.answerAt = 0;
-    ASSERT_EQ(sender.waitForEnd(), 0);
+    const std::string text = moreThanHalfAPage();
+    ASSERT_NO_FATAL_FAILURE(
+        sendFillingTheVolumeMidway(http, sender, text, [this] { return fill(); }));
     EXPECT_EQ(http.gateway.accepted(), 8) << "8 SMS";
     EXPECT_NE(aboutOf(sender).find(L"The history is behind: 1 sent message"), std::wstring::npos);
 
@@ -246,19 +264,12 @@ TEST_F(TelvoraFullVolume, AGatewaysSendThatFillsTheVolumeMidwayIsRecordedOnceThe
 // not recorded: the send itself had ended with 0.
 TEST_F(TelvoraFullVolume, AnOutcomeThatNeverFoundRoomReadsAsNotRecorded) {
     LibraryOverHttp http(L"never");
-    std::string text;
-    for (int i = 0; i < 1100; ++i)
-        text += "\xE9"; // as above: more than half a page
+    const std::string text = moreThanHalfAPage();
     {
         LoadedLibrary sender(http.dll().c_str());
         ASSERT_TRUE(sender.ok());
-        http.gateway.answerAt = GetTickCount64() + 60000;
-        sender.setProxy("", "", "");
-        sender.send(own, "1234", destination, text.c_str(), api::RequestKind::Send, nullptr);
-        ASSERT_TRUE(waitFor([&] { return http.gateway.asked(); }));
-        ASSERT_TRUE(fill());
-        http.gateway.answerAt = 0;
-        ASSERT_EQ(sender.waitForEnd(), 0);
+        ASSERT_NO_FATAL_FAILURE(
+            sendFillingTheVolumeMidway(http, sender, text, [this] { return fill(); }));
     }
     ASSERT_TRUE(waitFor([&] { return GetModuleHandleW(http.dll().c_str()) == nullptr; }));
     std::filesystem::remove(filler());
