@@ -7,7 +7,7 @@
 #include "telvora/smpp/command_status.h"
 #include "telvora/smpp/decode.h"
 #include "telvora/smpp/encode.h"
-#include "telvora/smpp/wipe.h"
+#include "telvora/secret.h"
 
 #include <algorithm>
 
