@@ -200,7 +200,10 @@ for service in forged-intermediate-chain not-signed-leaf-chain issued-by-leaf-ch
 done
 
 account_user=40700000001
-account_pin=7391
+# Letters around the digits: the tests look for the PIN in every log of the services, whose
+# lines hold heap addresses, ports, process ids and times, any of which may hold four digits.
+# q and z are no hex digits, so only the PIN itself can match.
+account_pin=q7391z
 proxy_user=smsdesk
 proxy_password=Px-5417
 # SMPP allows 15 characters for a system_id and 8 for a password.
