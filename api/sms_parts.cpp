@@ -8,6 +8,12 @@ constexpr std::wstring_view gsmDefault =
     L"@£$¥èéùìòÇ\nØø\rÅåΔ_ΦΓΛΩΠΨΣΘΞÆæßÉ !\"#¤%&'()*+,-./0123456789:;<=>?"
     L"¡ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÑÜ§¿abcdefghijklmnopqrstuvwxyzäöñüà";
 constexpr std::wstring_view gsmExtension = L"\f^{}\\[~]|€";
+// gsmDefault holds each character at its code, but for the escape (0x1B), which it leaves
+// out; the extension's codes, in gsmExtension's order.
+constexpr std::size_t gsmEscape = 0x1B;
+constexpr unsigned char gsmExtensionCodes[] = {0x0A, 0x14, 0x28, 0x29, 0x2F,
+                                               0x3C, 0x3D, 0x3E, 0x40, 0x65};
+static_assert(sizeof gsmExtensionCodes == gsmExtension.size());
 
 bool isHighSurrogate(wchar_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -48,6 +54,19 @@ std::size_t gsmSeptets(wchar_t c) {
     if (gsmExtension.find(c) != std::wstring_view::npos)
         return 2;
     return 0;
+}
+
+std::string gsmCodes(std::wstring_view text) {
+    std::string codes;
+    for (wchar_t c : text) {
+        if (std::size_t at = gsmDefault.find(c); at != std::wstring_view::npos) {
+            codes += static_cast<char>(at < gsmEscape ? at : at + 1);
+        } else if (std::size_t ext = gsmExtension.find(c); ext != std::wstring_view::npos) {
+            codes += static_cast<char>(gsmEscape);
+            codes += static_cast<char>(gsmExtensionCodes[ext]);
+        }
+    }
+    return codes;
 }
 
 SmsParts smsParts(std::wstring_view text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct SmsParts {
 // Septets a UTF-16 unit takes in GSM 7-bit: 1 in the default alphabet, 2 in the extension
 // table (an escape and the character), 0 when GSM 7-bit has no such character.
 std::size_t gsmSeptets(wchar_t c);
+
+// The GSM 7-bit codes of a text of that alphabet and its extension, one septet an octet (the
+// "unpacked" form that SMPP's default coding carries): an extension character as the escape
+// 0x1B and its code. A character outside both is left out (smsParts has made such a text UCS-2).
+std::string gsmCodes(std::wstring_view text);
 
 // Splits a UTF-16 text. One character outside the GSM alphabet makes the whole text UCS-2. A
 // part never ends inside a surrogate pair, nor between an escape and its character.

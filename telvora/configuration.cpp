@@ -15,12 +15,16 @@
 #include "telvora/http/url_secrets.h"
 #include "telvora/http/certificate_owners.h"
 #include "telvora/shown_text.h"
+#include "telvora/smpp/fields.h"
+#include "telvora/smpp/session.h"
 #include "win/text.h"
 #include "win/unique_handle.h"
 
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace telvora {
@@ -47,12 +51,27 @@ std::wstring atLine(size_t line, const std::wstring& what) {
     return L"TELVORA.ini, line " + std::to_wstring(line) + L": " + what;
 }
 
+bool startsWith(const std::wstring& text, std::wstring_view prefix) {
+    return text.size() >= prefix.size() &&
+           _wcsnicmp(text.c_str(), prefix.data(), prefix.size()) == 0;
+}
+
+// What an SMPP gateway's address may not hold: it names a server and a port, nothing else.
+std::wstring smppUrlProblem(const Url& parts) {
+    if (parts.port.empty() || parts.port.find_first_not_of('0') == std::string::npos)
+        return L"url names no port: an SMPP gateway's address is smpp://host:port or "
+               L"smpps://host:port";
+    if (parts.path != "/" || !parts.query.empty() || !parts.fragment.empty())
+        return L"url of an SMPP gateway names its server and port only: smpp://host:port";
+    return L"";
+}
+
 // Empty when the address is one a send can go to. Read by the same parser that connects.
 std::wstring urlProblem(const std::wstring& url, std::string_view utf8) {
-    if (_wcsnicmp(url.c_str(), L"http://", 7) != 0 && _wcsnicmp(url.c_str(), L"https://", 8) != 0) {
+    if (!startsWith(url, L"http://") && !startsWith(url, L"https://") && !isSmppUrl(url)) {
         // A character that does not show (a no-break space after the "=") is named.
         std::wstring first = shownText(url.substr(0, 1));
-        return L"url must start with http:// or https://" +
+        return L"url must start with http://, https://, smpp:// or smpps://" +
                (first.size() > 1 ? L"; it starts with " + first : L"");
     }
     // The parser would take "http:///b" as the server b; an address names its server at once.
@@ -76,7 +95,31 @@ std::wstring urlProblem(const std::wstring& url, std::string_view utf8) {
                    shownText(*name) + L"=\")" + theirPlace;
     if (!asciiUrl(std::string(utf8)))
         return L"url names a server whose name is not a valid host name: " + shown(parts->host);
+    return isSmppUrl(url) ? smppUrlProblem(*parts) : L"";
+}
+
+// Why an SMPP login's value cannot go in its field (the login's C-octet strings hold ASCII
+// text, and each has its longest size); empty when it can.
+std::wstring smppTextProblem(std::string_view value, const smpp::CStringField& field) {
+    if (value.empty())
+        return L"is empty";
+    for (char c : value)
+        if (c < 0x20 || c > 0x7e)
+            return L"must be ASCII text";
+    if (value.size() >= field.size)
+        return L"is " + std::to_wstring(value.size()) + L" characters; SMPP allows " +
+               std::to_wstring(field.size - 1);
     return L"";
+}
+
+// The window: a whole number of requests in flight, 1 to Session::mostInFlight.
+std::optional<size_t> windowOf(std::string_view value) {
+    if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != value.npos)
+        return std::nullopt;
+    size_t window = std::stoul(std::string(value));
+    if (window < 1 || window > smpp::Session::mostInFlight)
+        return std::nullopt;
+    return window;
 }
 
 bool isAbsolute(const std::wstring& path) {
@@ -101,7 +144,12 @@ class IniReader {
     }
     // What is wrong with the file as a whole once every line has been read.
     std::wstring end() const {
-        return hasSettings_ && !urlSeen_ ? atLine(gatewayLine_, L"[gateway] names no url") : L"";
+        if (hasSettings_ && !urlSeen_)
+            return atLine(gatewayLine_, L"[gateway] names no url");
+        if (smppLine_ != 0 && !isSmppUrl(config_.gatewayUrl))
+            return atLine(smppLine_, smppKey_ + L" belongs to an SMPP gateway: its url starts "
+                                                L"with smpp:// or smpps://");
+        return L"";
     }
 
   private:
@@ -125,7 +173,49 @@ class IniReader {
             return ca(value, number);
         if (sameWord(key, "url"))
             return url(value);
+        for (auto [name, field] : {std::pair{"system-id", &config_.smpp.systemId},
+                                   std::pair{"system-type", &config_.smpp.systemType}})
+            if (sameWord(key, name))
+                return smppText(name, value, *field, number);
+        if (sameWord(key, "window"))
+            return window(value, number);
         return L"unknown setting \"" + shown(key) + L"\"";
+    }
+
+    // A setting that only an SMPP gateway takes: once each, and its line remembered in case
+    // the url is not an SMPP one.
+    std::wstring smppSetting(std::string_view key, size_t number) {
+        std::wstring name = widened(key);
+        if (!smppKeysSeen_.insert(name).second)
+            return name + L" is given twice";
+        if (smppLine_ == 0) {
+            smppLine_ = number;
+            smppKey_ = name;
+        }
+        return {};
+    }
+
+    std::wstring smppText(std::string_view key, std::string_view value, std::string& into,
+                          size_t number) {
+        if (std::wstring problem = smppSetting(key, number); !problem.empty())
+            return problem;
+        const smpp::CStringField& field =
+            key == "system-id" ? smpp::field::systemId : smpp::field::systemType;
+        if (std::wstring problem = smppTextProblem(value, field); !problem.empty())
+            return widened(key) + L" " + problem;
+        into = value;
+        return {};
+    }
+
+    std::wstring window(std::string_view value, size_t number) {
+        if (std::wstring problem = smppSetting("window", number); !problem.empty())
+            return problem;
+        auto window = windowOf(value);
+        if (!window)
+            return L"window must be a whole number from 1 to " +
+                   std::to_wstring(smpp::Session::mostInFlight) + L"; it is " + shown(value);
+        config_.smpp.window = *window;
+        return {};
     }
 
     std::wstring ca(std::string_view value, size_t number) {
@@ -160,9 +250,16 @@ class IniReader {
     bool hasSettings_ = false;
     bool urlSeen_ = false;
     bool caSeen_ = false;
+    std::set<std::wstring> smppKeysSeen_;
+    size_t smppLine_ = 0; // the first setting of an SMPP gateway's
+    std::wstring smppKey_;
 };
 
 } // namespace
+
+bool isSmppUrl(const std::wstring& url) {
+    return startsWith(url, L"smpp://") || startsWith(url, L"smpps://");
+}
 
 Configuration parseConfiguration(std::string_view bytes) {
     Configuration config;

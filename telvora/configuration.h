@@ -2,6 +2,11 @@
 //   [gateway]
 //   url = https://sms.example.net/cgi-bin/sendsms
 //   ca = gateway-ca.pem
+// or an SMPP gateway:
+//   url = smpps://smpp.example.net:3550
+//   system-id = acme01     the login the provider gives; without it, the own number
+//   system-type = ...      when the provider asks for one
+//   window = 10            requests in flight at once, 1 to 100
 // A file that exists asks for a real gateway: unless it is empty, all comments, or an
 // untouched [gateway] section, it must name one.
 #pragma once
@@ -13,6 +18,15 @@
 
 namespace telvora {
 
+// What an SMPP gateway takes beyond its address.
+struct SmppSettings {
+    static constexpr size_t defaultWindow = 10;
+
+    std::string systemId; // empty: the own number as typed, without its blanks
+    std::string systemType;
+    size_t window = defaultWindow;
+};
+
 struct Configuration {
     std::wstring gatewayUrl; // empty: the embedded gateway
     std::wstring caFile;     // as written; empty: the system's trusted roots
@@ -20,8 +34,12 @@ struct Configuration {
     // The CAs' certificates (DER), once readConfiguration has read the file: each certificate
     // of a PEM file (a bundle) is trusted as a root.
     std::vector<std::string> caCertificates;
+    SmppSettings smpp;    // for an smpp:// or smpps:// url
     std::wstring problem; // what is wrong with the file; empty when nothing is
 };
+
+// Whether a url that the configuration took names an SMPP gateway (smpp:// or smpps://).
+bool isSmppUrl(const std::wstring& url);
 
 // Reads TELVORA.ini from folder (the library's own, ending in a backslash; empty when it is
 // unknown), and the CA file that it names (PEM or DER, relative to that folder); no file is an

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace telvora {
 
 SmsText smsText(const std::string& ansi) {
@@ -19,8 +21,17 @@ std::string SmsText::utf8() const {
 }
 
 std::string SmsText::partUtf8(size_t part) const {
+    return win::utf8FromUtf16(partUtf16(part));
+}
+
+std::wstring_view SmsText::partUtf16(size_t part) const {
     const api::SmsPart& p = split.parts.at(part);
-    return win::utf8FromUtf16(std::wstring_view(utf16).substr(p.begin, p.end - p.begin));
+    return std::wstring_view(utf16).substr(p.begin, p.end - p.begin);
+}
+
+unsigned concatenationReference() {
+    static std::atomic<unsigned> next{GetTickCount()};
+    return next++ & 0xFF;
 }
 
 std::wstring SmsText::tooLong() const {

@@ -18,11 +18,16 @@ struct SmsText {
     size_t partCount() const { return split.parts.size(); }
     std::string utf8() const;
     std::string partUtf8(size_t part) const;
+    std::wstring_view partUtf16(size_t part) const;
     // Why the text cannot go as one message (more parts than a message may take); empty when
     // it can.
     std::wstring tooLong() const;
 };
 
 SmsText smsText(const std::string& ansi);
+
+// The reference of a long message's concatenation header (8 bits), by which a phone joins its
+// parts: each message its own, so that a phone does not join the parts of two of them.
+unsigned concatenationReference();
 
 } // namespace telvora

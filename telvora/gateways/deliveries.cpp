@@ -66,6 +66,13 @@ std::wstring whoGotIt(const std::vector<Delivery>& deliveries, size_t count) {
 
 } // namespace
 
+std::vector<Delivery> deliveriesTo(const std::vector<std::string>& numbers) {
+    std::vector<Delivery> deliveries;
+    for (const std::string& to : numbers)
+        deliveries.push_back({.number = to});
+    return deliveries;
+}
+
 std::wstring sendFailure(const std::vector<Delivery>& deliveries, size_t count) {
     auto failed = std::find_if(deliveries.begin(), deliveries.end(),
                                [](const Delivery& d) { return !d.problem.empty(); });

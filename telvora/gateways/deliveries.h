@@ -19,6 +19,9 @@ struct Delivery {
     std::string lastAccepted; // the gateway's answer to the last SMS it accepted, as a line
 };
 
+// A delivery for each number, nothing gone yet.
+std::vector<Delivery> deliveriesTo(const std::vector<std::string>& numbers);
+
 // Of a message of count SMS to several numbers (or one): why the send failed, for the about
 // display. The first number whose own SMS failed, and why, and how far its message went; with
 // several numbers, who got the whole message, who may have got an SMS more than is known, and

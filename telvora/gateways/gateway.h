@@ -7,6 +7,7 @@
 #include "telvora/stages.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,15 @@ class Gateway {
 // caller's code page writes them. False, and stages says so, when the history cannot be read.
 bool readHistoryForCaller(const HistoryStore& store, std::string_view account, const Stages& stages,
                           std::string& history);
+
+// The account of a real gateway's transaction: the own number, normalized. Nothing, and stages
+// says so, when it is not a phone number.
+std::optional<std::string> ownAccount(const Message& message, const Stages& stages);
+
+// A real gateway's fetch: the history that the library keeps of the account, read from store
+// (the gateway keeps none that it hands out), walking the stages as a fetch does.
+bool fetchStoredHistory(const HistoryStore& store, const Message& message, Stages& stages,
+                        std::string& history);
 
 // The gateway that the configuration names, or nothing and what is wrong with the
 // configuration.

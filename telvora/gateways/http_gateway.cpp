@@ -109,13 +109,6 @@ class LanesOfASend {
     SendProgress progress_;
 };
 
-std::vector<Delivery> deliveriesTo(const std::vector<std::string>& numbers) {
-    std::vector<Delivery> deliveries;
-    for (const std::string& to : numbers)
-        deliveries.push_back({.number = to});
-    return deliveries;
-}
-
 } // namespace
 
 HttpGateway::HttpGateway(std::wstring url, std::vector<std::string> cas, HistoryBacklog& backlog)
@@ -124,11 +117,9 @@ HttpGateway::HttpGateway(std::wstring url, std::vector<std::string> cas, History
 
 bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stages) {
     stages.enter(api::Status::Connecting);
-    auto own = normalizedPhoneNumber(message.ownNumber);
-    if (!own) {
-        stages.explain(L"the own number is not a phone number");
+    auto own = ownAccount(message, stages);
+    if (!own)
         return false;
-    }
     // Every number and the text's length are checked before the first request: a bad one
     // sends nothing.
     auto out = outgoingOf(message, stages);
@@ -155,15 +146,7 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
 
 bool HttpGateway::fetchHistory(const Message& message, const Proxy&, Stages& stages,
                                std::string& history) {
-    stages.enter(api::Status::Connecting);
-    auto own = normalizedPhoneNumber(message.ownNumber);
-    if (!own) {
-        stages.explain(L"the own number is not a phone number");
-        return false;
-    }
-    stages.enter(api::Status::LoggingIn);
-    stages.enter(api::Status::Working);
-    return readHistoryForCaller(store_, *own, stages, history);
+    return fetchStoredHistory(store_, message, stages, history);
 }
 
 } // namespace telvora

@@ -18,7 +18,6 @@
 #include "telvora/secret.h"
 #include "win/text.h"
 
-#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -42,12 +41,6 @@ std::string concatenationHeader(unsigned reference, size_t count, size_t number)
     return hex;
 }
 
-// A reference for each long message, so that a phone does not join the parts of two of them.
-unsigned nextReference() {
-    static std::atomic<unsigned> next{GetTickCount()};
-    return next++ & 0xFF;
-}
-
 } // namespace
 
 std::wstring pinProblem(const std::string& pin) {
@@ -56,7 +49,7 @@ std::wstring pinProblem(const std::string& pin) {
 
 KannelRequests::KannelRequests(std::string url, const std::string& own, const std::string& pin,
                                const SmsText& text)
-    : url_(std::move(url)), text_(text), reference_(nextReference()) {
+    : url_(std::move(url)), text_(text), reference_(concatenationReference()) {
     account_ = "X-Kannel-Username: " + own + "\r\nX-Kannel-Password: " + pin +
                "\r\nX-Kannel-From: " + own + "\r\n" + "Content-Type: text/plain; charset=UTF-8\r\n";
     if (text.needsUcs2())

@@ -344,6 +344,16 @@ bool StreamConnection::receive(std::string& into, ULONGLONG deadline) {
     }
 }
 
+bool StreamConnection::receiveAvailable(std::string& into) {
+    Handle& h = *handle_;
+    if (!h.usable())
+        return false;
+    // What came with the end is handed over now, the end at the next call.
+    if (h.endSeen || h.take(into) == Handle::Taken::ended)
+        return h.fail(h.endProblem);
+    return true;
+}
+
 bool StreamConnection::isOpen() const {
     return handle_->usable();
 }

@@ -43,6 +43,9 @@ class StreamConnection {
     // Appends to into what has come, at least one byte, waiting for it until the deadline;
     // false when the connection ended, failed or nothing came by the deadline.
     bool receive(std::string& into, ULONGLONG deadline);
+    // Appends to into what has come, without waiting: maybe nothing. False when the connection
+    // has ended or failed (problem() says why); what came before the end is in into.
+    bool receiveAvailable(std::string& into);
 
     bool isOpen() const;
     const std::wstring& problem() const;

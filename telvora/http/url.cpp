@@ -26,7 +26,12 @@ CurlUrl readUrl(const std::string& utf8) {
     CurlUrl url(curl_url());
     if (!url)
         throw std::bad_alloc();
-    if (curl_url_set(url.get(), CURLUPART_URL, utf8.c_str(), 0) != CURLUE_OK)
+    // SMPP's schemes are none of libcurl's own: it reads their addresses all the same, and
+    // only theirs.
+    const bool smpp =
+        _strnicmp(utf8.c_str(), "smpp://", 7) == 0 || _strnicmp(utf8.c_str(), "smpps://", 8) == 0;
+    if (curl_url_set(url.get(), CURLUPART_URL, utf8.c_str(), smpp ? CURLU_NON_SUPPORT_SCHEME : 0) !=
+        CURLUE_OK)
         return nullptr;
     return url;
 }
@@ -70,6 +75,8 @@ std::optional<Url> parseUrl(const std::string& utf8) {
     Url parts;
     parts.scheme = part(url.get(), CURLUPART_SCHEME).value_or("");
     parts.host = part(url.get(), CURLUPART_HOST).value_or("");
+    parts.port = part(url.get(), CURLUPART_PORT).value_or("");
+    parts.path = part(url.get(), CURLUPART_PATH).value_or("/");
     parts.credentials = part(url.get(), CURLUPART_USER) || part(url.get(), CURLUPART_PASSWORD);
     parts.query = part(url.get(), CURLUPART_QUERY).value_or("");
     parts.fragment = part(url.get(), CURLUPART_FRAGMENT).value_or("");

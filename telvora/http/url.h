@@ -8,11 +8,13 @@
 namespace telvora {
 
 struct Url {
-    std::string scheme;       // "http" or "https", in lower case
+    std::string scheme;       // "http", "https", "smpp" or "smpps", in lower case
     std::string host;         // UTF-8; an IPv6 address in its brackets
     bool credentials = false; // a user name or a password in the address
     std::string query;        // after the "?", as written; empty when there is none
     std::string fragment;     // after the "#", as written
+    std::string port;         // its digits, as written; empty when there are none
+    std::string path = "/";   // "/" when there is none
 };
 
 // The parts of an address (UTF-8); nothing when it is not one. Throws std::bad_alloc when

@@ -162,6 +162,73 @@ const Services& Services::get() {
     return services;
 }
 
+const Smsc& Smsc::get() {
+    static const Smsc smsc{
+        environment("GATEWAY_SMPP_URL"),       environment("GATEWAY_SMPPS_URL"),
+        environment("GATEWAY_SMPP_SYSTEM_ID"), environment("GATEWAY_SMPP_PASSWORD"),
+        environment("GATEWAY_SMPP_LOG"),       environment("GATEWAY_SMPP_REFUSING_PROXY")};
+    return smsc;
+}
+
+const std::string& SmscEntry::operator[](const std::string& name) const {
+    static const std::string none;
+    auto found = fields.find(name);
+    return found == fields.end() ? none : found->second;
+}
+
+bool SmscEntry::is(const char* dir, const char* command) const {
+    return (*this)["dir"] == dir && (*this)["command"] == command;
+}
+
+namespace {
+
+// The log's lines are flat JSON objects that smsc.js writes: strings (with no escapes but
+// \" and \\, which no field of ours holds), numbers, true, false and null.
+SmscEntry smscEntryOf(const std::string& line) {
+    SmscEntry entry;
+    size_t at = line.find('"');
+    while (at != std::string::npos) {
+        size_t keyEnd = line.find('"', at + 1);
+        if (keyEnd == std::string::npos || keyEnd + 1 >= line.size() || line[keyEnd + 1] != ':')
+            break;
+        std::string key = line.substr(at + 1, keyEnd - at - 1);
+        size_t value = keyEnd + 2;
+        size_t valueEnd;
+        if (line[value] == '"') {
+            valueEnd = line.find('"', value + 1);
+            entry.fields[key] = line.substr(value + 1, valueEnd - value - 1);
+            ++valueEnd;
+        } else {
+            valueEnd = line.find_first_of(",}", value);
+            entry.fields[key] = line.substr(value, valueEnd - value);
+        }
+        at = line.find('"', valueEnd);
+    }
+    return entry;
+}
+
+} // namespace
+
+SmscLog::SmscLog() {
+    std::error_code ignored;
+    start_ = std::filesystem::file_size(windowsPath(Smsc::get().log), ignored);
+    if (start_ == static_cast<uintmax_t>(-1))
+        start_ = 0;
+}
+
+std::vector<SmscEntry> SmscLog::since() const {
+    std::string log = readFile(std::filesystem::path(windowsPath(Smsc::get().log)), start_);
+    std::vector<SmscEntry> entries;
+    for (size_t at = 0;;) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        entries.push_back(smscEntryOf(log.substr(at, end - at)));
+        at = end + 1;
+    }
+    return entries;
+}
+
 uint16_t Services::proxyPort() const {
     return static_cast<uint16_t>(std::stoi(proxy.substr(proxy.rfind(':') + 1)));
 }

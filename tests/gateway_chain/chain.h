@@ -53,6 +53,37 @@ struct Services {
     uint16_t proxyPort() const;
 };
 
+// The test SMSC that with-gateway.sh started (tests/gateway_chain/smsc/smsc.js): SMPP over TCP
+// and over TLS (the test CA's certificate for localhost), its account, its log, and a tinyproxy
+// that refuses every tunnel.
+struct Smsc {
+    std::string url, tlsUrl; // smpp://127.0.0.1:PORT, smpps://localhost:PORT
+    std::string systemId, password;
+    std::string log;
+    std::string refusingProxy; // "localhost:PORT"
+    static const Smsc& get();
+    bool ready() const { return !url.empty() && !tlsUrl.empty() && !log.empty(); }
+};
+
+// One line of the test SMSC's log: a PDU it received ("dir" "in") or sent ("out"), or an
+// event ("connect", "close", "tls-error" ...). Values as written, strings without quotes;
+// a field the line does not hold is empty.
+struct SmscEntry {
+    std::map<std::string, std::string> fields;
+    const std::string& operator[](const std::string& name) const;
+    bool is(const char* dir, const char* command) const;
+};
+
+// The test SMSC's log from the moment it is made: what it wrote since, whole lines only.
+class SmscLog {
+  public:
+    SmscLog();
+    std::vector<SmscEntry> since() const;
+
+  private:
+    uintmax_t start_;
+};
+
 // A test through the chain: it needs the services that with-gateway.sh started.
 class ChainTest : public ::testing::Test {
   protected:

@@ -19,6 +19,8 @@
 //   throttle:N       answer ESME_RTHROTTLED (0x58) to the first N submit_sm, then accept
 //   qfull:N          the same with ESME_RMSGQFUL (0x14)
 //   late:MS          answer every submit_sm MS milliseconds late (in order)
+//   refuse:D         answer every submit_sm to a destination_addr ending in the digit D with
+//                    ESME_RINVDSTADR (0x0B)
 //   stall-submit     never answer a submit_sm (enquire_link and unbind still are)
 //   stall-bind       never answer the bind
 //   cut              send the first half of the first submit_sm_resp, then close
@@ -116,7 +118,8 @@ function openLog(file) {
 function defaultScenario() {
     return {ids: 'hex', throttled: 0, throttleStatus: 0, lateMs: 0, stallSubmit: false,
             stallBind: false, cut: false, cutBind: false, drop: null, badLength: null,
-            wrongSeq: false, enquire: false, unbindAfter: null, unknownCommand: false};
+            wrongSeq: false, enquire: false, unbindAfter: null, unknownCommand: false,
+            refusedDigit: null};
 }
 
 const isCount = text => /^[0-9]{1,9}$/.test(text || '');
@@ -132,6 +135,8 @@ const scenarioWords = {
         throttled: Number(count), throttleStatus: smpp.ESME_RTHROTTLED}),
     'qfull': (s, [count]) => isCount(count) && Object.assign(s, {
         throttled: Number(count), throttleStatus: smpp.ESME_RMSGQFUL}),
+    'refuse': (s, [digit, ...rest]) => /^[0-9]$/.test(digit || '') && rest.length === 0 &&
+        Object.assign(s, {refusedDigit: digit}),
     'late': (s, [ms]) => isCount(ms) && Object.assign(s, {lateMs: Number(ms)}),
     'stall-submit': (s, args) => args.length === 0 && Object.assign(s, {stallSubmit: true}),
     'stall-bind': (s, args) => args.length === 0 && Object.assign(s, {stallBind: true}),
@@ -363,7 +368,8 @@ function onSubmit(conn, pdu, fields) {
     const count = ++conn.submits;
     if (s.drop && count > s.drop.after) return conn.close(s.drop.how);
     if (s.stallSubmit) return;
-    const status = count <= s.throttled ? s.throttleStatus : 0;
+    const refused = s.refusedDigit !== null && String(pdu.destination_addr).endsWith(s.refusedDigit);
+    const status = refused ? smpp.ESME_RINVDSTADR : count <= s.throttled ? s.throttleStatus : 0;
     const response = pdu.response(status ? {command_status: status}
                                          : {message_id: nextMessageId(s.ids)});
     if (count === 1 && s.cut) return conn.cut(response, request);

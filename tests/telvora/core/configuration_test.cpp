@@ -155,7 +155,7 @@ const Case cases[] = {
     {"unknown_setting", "[gateway]\r\nulr = http://a/b\r\n",
      L"TELVORA.ini, line 2: unknown setting \"ulr\"", L""},
     {"not_http", "[gateway]\r\nurl = ftp://a/b\r\n",
-     L"TELVORA.ini, line 2: url must start with http:// or https://", L""},
+     L"TELVORA.ini, line 2: url must start with http://, https://, smpp:// or smpps://", L""},
     // Not an address, or one without a server: either way the line is named.
     {"no_server", "[gateway]\r\nurl = http:///b\r\n", L"TELVORA.ini, line 2: url names no server",
      L""},
@@ -264,7 +264,8 @@ const Case cases[] = {
     {"no_break_space_before_the_equals_sign", "[gateway]\r\nurl\xC2\xA0= http://a/b\r\n",
      L"TELVORA.ini, line 2: unknown setting \"url<U+00A0 no-break space>\"", L""},
     {"no_break_space_after_the_equals_sign", "[gateway]\r\nurl =\xC2\xA0http://a/b\r\n",
-     L"TELVORA.ini, line 2: url must start with http:// or https://; it starts with <U+00A0 "
+     L"TELVORA.ini, line 2: url must start with http://, https://, smpp:// or smpps://; it starts "
+     L"with <U+00A0 "
      L"no-break space>",
      L""},
     {"narrow_no_break_space_in_the_section", "[gateway\xE2\x80\xAF]\r\nurl = http://a/b\r\n",

@@ -1,4 +1,5 @@
-// A gateway's address as libcurl (this build of it: http and https only) reads it: what
+// A gateway's address as libcurl (this build of it: http and https, and SMPP's schemes read as
+// addresses) reads it: what
 // TELVORA.ini's url is checked with and what the sending connects to.
 #include "telvora/http/url.h"
 #include "telvora/http/url_secrets.h"
@@ -33,16 +34,25 @@ TEST_P(Url, ReadsAsTheConnectionWill) {
     EXPECT_EQ(parts->credentials, GetParam().parts->credentials);
     EXPECT_EQ(parts->query, GetParam().parts->query);
     EXPECT_EQ(parts->fragment, GetParam().parts->fragment);
+    EXPECT_EQ(parts->port, GetParam().parts->port);
+    EXPECT_EQ(parts->path, GetParam().parts->path);
 }
 
 const Case cases[] = {
     {"port_and_path", "https://gw.example.org:8443/cgi-bin/sendsms",
-     telvora::Url{"https", "gw.example.org", false}},
+     telvora::Url{"https", "gw.example.org", false, "", "", "8443", "/cgi-bin/sendsms"}},
     // The scheme in lower case however it was written: the check of http:// or https:// reads it.
     {"scheme_in_capitals", "HTTPS://gw.example.org/",
      telvora::Url{"https", "gw.example.org", false}},
     {"ipv6_in_brackets", "http://[::1]:13013/cgi-bin/sendsms",
-     telvora::Url{"http", "[::1]", false}},
+     telvora::Url{"http", "[::1]", false, "", "", "13013", "/cgi-bin/sendsms"}},
+    // An SMPP gateway's address: a server and its port.
+    {"smpp", "smpp://smsc.example.org:2775",
+     telvora::Url{"smpp", "smsc.example.org", false, "", "", "2775"}},
+    {"smpps_in_capitals_over_ipv6", "SMPPS://[::1]:3550/",
+     telvora::Url{"smpps", "[::1]", false, "", "", "3550"}},
+    {"smpp_with_a_password", "smpp://u:p@smsc.example.org:2775",
+     telvora::Url{"smpp", "smsc.example.org", true, "", "", "2775"}},
     {"host_in_utf8",
      "http://b\xC3\xBC"
      "cher.example/",
@@ -59,7 +69,7 @@ const Case cases[] = {
      telvora::Url{"https", "gw.example.org", true}},
     // The query as written, which the check of credentials in it reads.
     {"query_and_fragment", "https://gw.example.org/s?user=u&pass%77ord=p#pin=1",
-     telvora::Url{"https", "gw.example.org", false, "user=u&pass%77ord=p", "pin=1"}},
+     telvora::Url{"https", "gw.example.org", false, "user=u&pass%77ord=p", "pin=1", "", "/s"}},
     // No address at all.
     {"no_scheme", "gw.example.org/cgi-bin/sendsms", std::nullopt},
     {"blank_in_the_host", "http://gw example.org/", std::nullopt},

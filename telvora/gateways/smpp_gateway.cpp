@@ -1,0 +1,158 @@
+// A send goes to each number of the destination (telvora/recipients.h) as one submit_sm for
+// each SMS the text takes (smpp_parts.h), all of them on one connection and one bind. Every
+// number, the text and the login are checked before anything goes.
+//
+// The session (telvora/smpp/session.h) keeps up to the window's requests in flight, each
+// number's parts in order, and says for each number how many of its parts the gateway took,
+// and which one may have gone (sent, and no answer before the connection ended or the deadline
+// came): the same Delivery as the HTTP gateway's, so the history and the about display say who
+// got what in the same words (deliveries.h, send_lines.h). A refusal stops its number; the
+// others still get the message. A failure before the first submit_sm (the connection, the
+// proxy's tunnel, the certificate, the login) sends nothing, and the about display says why.
+//
+// Stages: connecting until the connection (TCP, the proxy's tunnel, TLS) stands and the bind
+// goes; logging in until the gateway takes the bind; sending while the parts go, the bar
+// following the parts answered. The PIN goes only over a connection whose certificate passed
+// (telvora/http/stream_connection.h).
+//
+// The gateway keeps no history that it hands out, so a fetch reads the library's own store.
+#include "telvora/gateways/smpp_gateway.h"
+#include "telvora/gateways/deliveries.h"
+#include "telvora/gateways/outgoing.h"
+#include "telvora/gateways/send_lines.h"
+#include "telvora/gateways/send_progress.h"
+#include "telvora/gateways/smpp_parts.h"
+#include "telvora/gateways/smpp_transport.h"
+#include "telvora/http/url.h"
+#include "telvora/secret.h"
+#include "telvora/smpp/command_status.h"
+#include "telvora/smpp/session.h"
+#include "win/text.h"
+
+#include <algorithm>
+
+namespace telvora {
+namespace {
+
+// The login of a transaction: the PIN's copy is wiped however the send ends.
+struct LoginOf {
+    smpp::Login login;
+    ~LoginOf() { wipe(login.password); }
+};
+
+std::optional<StreamAddress> addressOf(const std::wstring& url) {
+    auto ascii = asciiUrl(win::utf8FromUtf16(url));
+    auto parts = ascii ? parseUrl(*ascii) : std::nullopt;
+    if (!parts || parts->port.empty())
+        return std::nullopt;
+    unsigned long port = std::stoul(parts->port);
+    if (port == 0 || port > 0xFFFF)
+        return std::nullopt;
+    return StreamAddress{
+        .host = parts->host, .port = static_cast<uint16_t>(port), .tls = parts->scheme == "smpps"};
+}
+
+void takeOutcomes(const std::vector<smpp::NumberOutcome>& outcomes,
+                  std::vector<Delivery>& deliveries) {
+    for (size_t i = 0; i < outcomes.size() && i < deliveries.size(); ++i) {
+        const smpp::NumberOutcome& outcome = outcomes[i];
+        Delivery& delivery = deliveries[i];
+        delivery.went = outcome.went;
+        delivery.inDoubt = outcome.inDoubt;
+        delivery.problem = win::utf16FromUtf8(outcome.problem);
+        if (!outcome.lastAccepted.empty())
+            delivery.lastAccepted = "message id " + outcome.lastAccepted;
+    }
+}
+
+// A receipt or a reply that comes during a send is not recorded yet: the gateway is told to
+// deliver it again later, so that none is lost.
+std::uint32_t keepForLater(const smpp::DeliverSm&) {
+    return smpp::ESME_RX_T_APPN;
+}
+
+size_t partsOf(const std::vector<smpp::Recipient>& recipients) {
+    size_t parts = 0;
+    for (const smpp::Recipient& recipient : recipients)
+        parts += recipient.parts.size();
+    return parts;
+}
+
+// One send over one connection and one bind, ended by an unbind: what each number got goes
+// into deliveries. Empty, or why nothing went.
+std::wstring exchange(const StreamAddress& address, const smpp::Login& login,
+                      const std::vector<smpp::Recipient>& recipients, size_t window,
+                      StreamConnection& connection, Stages& stages,
+                      std::vector<Delivery>& deliveries) {
+    const ULONGLONG deadline = stages.workDeadline();
+    if (!connection.open(address, deadline))
+        return connection.problem();
+    SendProgress progress(stages, partsOf(recipients));
+    const TickClock clock;
+    StreamTransport transport(connection);
+    smpp::Session session(transport, clock,
+                          {.bindSent = [&] { progress.connected(); },
+                           .bound = [&] { progress.answered(); },
+                           .partSettled = [&] { progress.requestDone(); },
+                           .delivered = keepForLater});
+    if (auto refused = session.bind(login, deadline))
+        return win::utf16FromUtf8(*refused);
+    takeOutcomes(session.submit(recipients, window, deadline), deliveries);
+    session.unbind(deadline);
+    return {};
+}
+
+} // namespace
+
+SmppGateway::SmppGateway(std::wstring url, std::vector<std::string> cas, SmppSettings settings,
+                         HistoryBacklog& backlog)
+    : url_(std::move(url)), cas_(std::move(cas)), settings_(std::move(settings)), backlog_(backlog),
+      store_(HistoryStore::defaultFolder()) {}
+
+bool SmppGateway::send(const Message& message, const Proxy& proxy, Stages& stages) {
+    stages.enter(api::Status::Connecting);
+    auto own = ownAccount(message, stages);
+    if (!own)
+        return false;
+    auto out = outgoingOf(message, stages);
+    if (!out)
+        return false;
+    const LoginOf login{{.systemId = settings_.systemId.empty() ? *own : settings_.systemId,
+                         .password = message.pin,
+                         .systemType = settings_.systemType}};
+    if (auto problem = smpp::loginProblem(login.login)) {
+        stages.explain(win::utf16FromUtf8(*problem));
+        return false;
+    }
+    auto address = addressOf(url_);
+    if (!address) {
+        stages.explain(L"the gateway's address cannot be read");
+        return false;
+    }
+    const auto recipients = smppRecipients(*own, out->recipients.numbers, out->text);
+    const size_t count = out->text.partCount();
+    SendLines lines(store_, backlog_, *own, out->recipients.numbers, out->text.utf8(),
+                    stages.workDeadline());
+    std::vector<Delivery> deliveries = deliveriesTo(out->recipients.numbers);
+    StreamConnection connection(proxy, cas_);
+    std::wstring failure = exchange(*address, login.login, recipients, settings_.window, connection,
+                                    stages, deliveries);
+    lines.settle(deliveries, count, stages.deadline());
+
+    if (!failure.empty()) {
+        stages.explain(failure);
+        return false;
+    }
+    if (std::all_of(deliveries.begin(), deliveries.end(),
+                    [&](const Delivery& d) { return d.went == count; }))
+        return true;
+    stages.explain(sendFailure(deliveries, count));
+    return false;
+}
+
+bool SmppGateway::fetchHistory(const Message& message, const Proxy&, Stages& stages,
+                               std::string& history) {
+    return fetchStoredHistory(store_, message, stages, history);
+}
+
+} // namespace telvora

@@ -1,0 +1,37 @@
+// A real SMS gateway reached over SMPP 3.4 (smpp:// plain, smpps:// TLS), through the caller's
+// proxy's tunnel when there is one: one connection and one transceiver bind a send, its
+// submit_sm in a window of requests in flight.
+#pragma once
+
+#include "telvora/configuration.h"
+#include "telvora/gateways/gateway.h"
+#include "telvora/store/history_backlog.h"
+#include "telvora/store/history_store.h"
+
+#include <string>
+#include <vector>
+
+namespace telvora {
+
+class SmppGateway final : public Gateway {
+  public:
+    // url: smpp://host:port or smpps://host:port, as TELVORA.ini gives it (checked there); cas:
+    // the only CAs to trust for smpps (DER), or none for the system's trusted roots; backlog
+    // keeps the history lines that cannot be written at once.
+    SmppGateway(std::wstring url, std::vector<std::string> cas, SmppSettings settings,
+                HistoryBacklog& backlog);
+
+    std::wstring name() const override { return L"SMPP gateway at " + url_; }
+    bool send(const Message& message, const Proxy& proxy, Stages& stages) override;
+    bool fetchHistory(const Message& message, const Proxy& proxy, Stages& stages,
+                      std::string& history) override;
+
+  private:
+    std::wstring url_;
+    std::vector<std::string> cas_;
+    SmppSettings settings_;
+    HistoryBacklog& backlog_;
+    HistoryStore store_;
+};
+
+} // namespace telvora
