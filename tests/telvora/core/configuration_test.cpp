@@ -228,6 +228,41 @@ const Case cases[] = {
     {"bundle_with_a_broken_certificate",
      "[gateway]\r\nca = bundle-with-a-broken-one.pem\r\nurl = https://a/b\r\n",
      L"TELVORA.ini, line 2: the ca file bundle-with-a-broken-one.pem holds no certificate", L""},
+    // An SMPP gateway: a server and a port, the login's settings within SMPP's sizes.
+    {"smpp", "[gateway]\r\nurl = smpp://smsc.example.net:2775\r\n", L"",
+     L"SMPP gateway at smpp://smsc.example.net:2775"},
+    {"smpps_with_every_setting",
+     "[gateway]\r\nurl = smpps://smsc.example.net:3550\r\nSystem-ID = acme01\r\n"
+     "system-type = VMA\r\nwindow = 100\r\n",
+     L"", L"SMPP gateway at smpps://smsc.example.net:3550"},
+    {"smpp_without_a_port", "[gateway]\r\nurl = smpp://smsc.example.net\r\n",
+     L"TELVORA.ini, line 2: url names no port: an SMPP gateway's address is smpp://host:port", L""},
+    {"smpp_port_0", "[gateway]\r\nurl = smpp://smsc.example.net:0\r\n",
+     L"TELVORA.ini, line 2: url names no port", L""},
+    {"smpp_with_a_path", "[gateway]\r\nurl = smpp://smsc.example.net:2775/sms\r\n",
+     L"TELVORA.ini, line 2: url of an SMPP gateway names its server and port only", L""},
+    {"smpp_with_a_password", "[gateway]\r\nurl = smpp://acme:SECRETPW@smsc.example.net:2775\r\n",
+     L"TELVORA.ini, line 2: url must not hold a user name or password", L""},
+    {"system_id_too_long", "[gateway]\r\nurl = smpp://s:2775\r\nsystem-id = 0123456789abcdef\r\n",
+     L"TELVORA.ini, line 3: system-id is 16 characters; SMPP allows 15", L""},
+    {"system_id_empty", "[gateway]\r\nurl = smpp://s:2775\r\nsystem-id =\r\n",
+     L"TELVORA.ini, line 3: system-id is empty", L""},
+    {"system_type_not_ascii", "[gateway]\r\nurl = smpp://s:2775\r\nsystem-type = caf\xC3\xA9\r\n",
+     L"TELVORA.ini, line 3: system-type must be ASCII text", L""},
+    {"system_id_twice", "[gateway]\r\nurl = smpp://s:2775\r\nsystem-id = a\r\nsystem-id = b\r\n",
+     L"TELVORA.ini, line 4: system-id is given twice", L""},
+    {"window_0", "[gateway]\r\nurl = smpp://s:2775\r\nwindow = 0\r\n",
+     L"TELVORA.ini, line 3: window must be a whole number from 1 to 100; it is 0", L""},
+    {"window_101", "[gateway]\r\nurl = smpp://s:2775\r\nwindow = 101\r\n",
+     L"TELVORA.ini, line 3: window must be a whole number from 1 to 100; it is 101", L""},
+    {"window_not_a_number", "[gateway]\r\nurl = smpp://s:2775\r\nwindow = ten\r\n",
+     L"TELVORA.ini, line 3: window must be a whole number from 1 to 100; it is ten", L""},
+    // A setting of SMPP's beside an HTTP gateway would be ignored: the user meant SMPP.
+    {"system_id_for_an_http_gateway",
+     "[gateway]\r\nwindow = 5\r\nurl = http://a/b\r\nsystem-id = acme01\r\n",
+     L"TELVORA.ini, line 2: window belongs to an SMPP gateway: its url starts with smpp:// or "
+     L"smpps://",
+     L""},
     {"too_big", std::string(64 * 1024 + 1, ';'), L"TELVORA.ini is too big to be a configuration",
      L""},
     // As Windows editors save it: lines that end in a lone CR (each counts), mixed line ends,
@@ -353,6 +388,29 @@ INSTANTIATE_TEST_SUITE_P(Files, ConfigurationCa,
 // The example as shipped, saved by an editor in each way Windows editors save: untouched, it
 // keeps the embedded gateway; with its url line uncommented, it names that gateway. Read from
 // the sources at test time, so that a change of the example is tested too.
+// What an SMPP gateway is given: the settings as written, a window of 10 when none is.
+TEST(ConfigurationSmpp, TakesTheLoginAndTheWindow) {
+    struct Row {
+        std::string text;
+        telvora::SmppSettings settings;
+    };
+    const Row rows[] = {
+        {"[gateway]\r\nurl = smpp://s:2775\r\n", {"", "", 10}},
+        {"[gateway]\r\nurl = smpps://s:3550\r\nsystem-id = acme01\r\nsystem-type = VMA\r\n"
+         "window = 1\r\n",
+         {"acme01", "VMA", 1}},
+        {"[gateway]\r\nWINDOW = 007\r\nurl = smpp://s:2775\r\n", {"", "", 7}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        telvora::Configuration config = telvora::parseConfiguration(row.text);
+        ASSERT_EQ(config.problem, L"");
+        EXPECT_EQ(config.smpp.systemId, row.settings.systemId);
+        EXPECT_EQ(config.smpp.systemType, row.settings.systemType);
+        EXPECT_EQ(config.smpp.window, row.settings.window);
+    }
+}
+
 TEST(ConfigurationExample, IsReadInEveryEncodingAndWithEveryLineEnd) {
     const std::string example = ini_text::example();
     ASSERT_NE(example.find("\n;url=https://sms.example.com/cgi-bin/sendsms"), std::string::npos)
