@@ -20,7 +20,10 @@ struct SmppSend {
     bool throughProxy = false;
     std::string destination = "+40 700 000 002";
     std::wstring text = L"over smpp";
-    std::string pin; // empty: the account's password
+    std::string pin;      // empty: the account's password
+    std::string systemId; // empty: the account's
+    std::string ca;       // empty: the test CA
+    std::string proxy;    // a proxy without authorization; empty: the chain's (throughProxy)
 };
 
 struct SmppResult {
@@ -74,9 +77,10 @@ class SmppChain : public ChainTest {
     // TELVORA.ini for the SMSC: its account, its scenario, the test CA for smpps.
     static std::string iniFor(const SmppSend& send, const std::string& systemType) {
         const Smsc& smsc = Smsc::get();
-        std::string ini = "[gateway]\r\nurl = " + (send.url.empty() ? smsc.url : send.url) +
-                          "\r\nca = " + utf8(windowsPath(Services::get().caPem)) +
-                          "\r\nsystem-id = " + smsc.systemId + "\r\n";
+        std::string ini =
+            "[gateway]\r\nurl = " + (send.url.empty() ? smsc.url : send.url) +
+            "\r\nca = " + utf8(windowsPath(send.ca.empty() ? Services::get().caPem : send.ca)) +
+            "\r\nsystem-id = " + (send.systemId.empty() ? smsc.systemId : send.systemId) + "\r\n";
         if (!systemType.empty())
             ini += "system-type = " + systemType + "\r\n";
         return ini + send.settings;
@@ -92,7 +96,9 @@ class SmppChain : public ChainTest {
         SmppResult result;
         telvora_test::LoadedLibrary library(folder.dll().c_str());
         EXPECT_TRUE(library.ok());
-        if (send.throughProxy)
+        if (!send.proxy.empty())
+            library.setProxy(send.proxy.c_str(), "", "");
+        else if (send.throughProxy)
             library.setProxy(s.proxy.c_str(), s.proxyUser.c_str(), s.proxyPassword.c_str());
         else
             library.setProxy("", "", "");
@@ -200,6 +206,227 @@ TEST_F(SmppChain, EachCodingGoesAsSmppCarriesIt) {
             EXPECT_EQ(e["esm_class"], "0");
             EXPECT_EQ(e["short_message"], row.shortMessage);
         }
+    }
+}
+
+// How often each part of a message to one number reached the SMSC, and how often it took it:
+// "311" is the 1st part three times, the 2nd and 3rd once.
+std::string perPart(const std::map<PartTo, int>& parts, int count) {
+    std::string counts;
+    for (int part = 1; part <= count; ++part) {
+        auto found = parts.find({"40700000002", count == 1 ? "null" : std::to_string(part)});
+        counts += std::to_string(found == parts.end() ? 0 : found->second);
+    }
+    return counts;
+}
+
+bool anyIn(const std::vector<SmscEntry>& log, const char* dir, const char* command) {
+    return countOf(log, dir, command) > 0;
+}
+
+// What the gateway does wrong, or asks for, and what the send must make of it: a busy answer is
+// sent again after its wait and the send is whole; anything else ends with the reason in About,
+// no part sent twice, and the history saying what went and what may have.
+TEST_F(SmppChain, EachFaultOfTheGatewayEndsWithItsReasonAndNothingSentTwice) {
+    const Smsc& smsc = Smsc::get();
+    const std::wstring threeSms = numberedText(400, L"of three");
+    struct Case {
+        const char* what;
+        std::string systemType;
+        SmppSend send;
+        int32_t status;
+        std::wstring about;          // in About's text; empty: nothing to look for
+        std::string history;         // the line's note; empty: no line
+        std::string received, taken; // perPart
+    };
+    const Case cases[] = {
+        {"throttled twice", "throttle:2", {.text = threeSms}, 0, L"", "[3 SMS]", "311", "111"},
+        {"its queue full once", "qfull:1", {.text = threeSms}, 0, L"", "[3 SMS]", "211", "111"},
+        {"the connection closed under the 2nd part",
+         "drop:1",
+         {.text = threeSms},
+         -1,
+         L"(1 of 3 went; the 2nd may have gone)",
+         "[1 of 3 went; the 2nd may have gone]",
+         "110",
+         "100"},
+        {"the connection reset under the 2nd part",
+         "drop:1:rst",
+         {.text = threeSms},
+         -1,
+         L"(1 of 3 went; the 2nd may have gone)",
+         "[1 of 3 went; the 2nd may have gone]",
+         "110",
+         "100"},
+        {"an answer cut in the middle",
+         "cut",
+         {},
+         -1,
+         L"into a PDU",
+         "[the SMS may have gone]",
+         "1",
+         "0"},
+        {"a command_length below 16",
+         "badlen",
+         {},
+         -1,
+         L"command_length is 8; it must be 16",
+         "[the SMS may have gone]",
+         "1",
+         "0"},
+        {"a command_length above 64 KiB",
+         "badlen:huge",
+         {},
+         -1,
+         L"command_length is 4294967295",
+         "[the SMS may have gone]",
+         "1",
+         "0"},
+        {"an answer to a sequence number never sent",
+         "wrong-seq",
+         {},
+         -1,
+         L"which was never sent",
+         "[the SMS may have gone]",
+         "1",
+         "0"},
+        {"no answer to the SMS",
+         "stall-submit",
+         {},
+         -1,
+         L"the gateway did not answer in time",
+         "[the SMS may have gone]",
+         "1",
+         "0"},
+        {"its own enquire_link, answered", "enquire", {}, 0, L"", "[1 SMS]", "1", "1"},
+        {"a command unknown here, answered generic_nack",
+         "unknown-cmd",
+         {},
+         0,
+         L"",
+         "[1 SMS]",
+         "1",
+         "1"},
+        {"its unbind after the last answer", "unbind:1", {}, 0, L"", "[1 SMS]", "1", "1"},
+        {"the wrong PIN",
+         "",
+         {.pin = "Sm-0000"},
+         -1,
+         L"the gateway refused the PIN (ESME_RINVPASWD)",
+         "",
+         "0",
+         "0"},
+        {"an account it does not know",
+         "",
+         {.systemId = "nosuch01"},
+         -1,
+         L"the gateway does not know the account (ESME_RINVSYSID)",
+         "",
+         "0",
+         "0"},
+        {"the login's answer cut",
+         "cut-bind",
+         {},
+         -1,
+         L"the gateway did not answer the login: the connection ended",
+         "",
+         "0",
+         "0"},
+        {"no answer to the login",
+         "stall-bind",
+         {},
+         -1,
+         L"the gateway did not answer the login in time",
+         "",
+         "0",
+         "0"},
+        {"a PIN longer than SMPP allows",
+         "",
+         {.pin = "Sm-826401"},
+         -1,
+         L"the PIN is longer than the 8 characters SMPP allows",
+         "",
+         "0",
+         "0"},
+        {"a proxy that refuses the tunnel",
+         "",
+         {.proxy = smsc.refusingProxy},
+         -1,
+         L"the proxy refused a tunnel to port " +
+             widened(smsc.url.substr(smsc.url.rfind(':') + 1)) + L": 403",
+         "",
+         "0",
+         "0"},
+        {"a certificate of another CA",
+         "",
+         {.url = smsc.tlsUrl, .ca = Services::get().ownBundlePem},
+         -1,
+         L"the gateway's certificate is not signed by the CA that TELVORA.ini names",
+         "",
+         "0",
+         "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmppResult r = sendOverSmpp(c.send, c.systemType);
+        EXPECT_EQ(r.status, c.status) << utf8(r.about);
+        EXPECT_LE(r.tookMs, 31000u) << "the transaction outlived its 30 s";
+        if (!c.about.empty()) {
+            EXPECT_NE(r.about.find(c.about), std::wstring::npos) << utf8(r.about);
+        }
+        const int count = c.send.text == threeSms ? 3 : 1;
+        EXPECT_EQ(perPart(partsReceived(r.log), count), c.received);
+        EXPECT_EQ(perPart(partsTaken(r.log), count), c.taken);
+        EXPECT_LE(countOf(r.log, "in", "bind_transceiver"), 1u);
+        if (c.history.empty()) {
+            EXPECT_TRUE(r.history.empty()) << r.history.front();
+        } else {
+            EXPECT_EQ(r.history.size(), 1u);
+            if (r.history.size() == 1) {
+                EXPECT_NE(r.history[0].find(c.history), std::string::npos) << r.history[0];
+            }
+        }
+        // The session answers what the gateway asks, and the PIN goes to no unchecked server.
+        if (c.systemType == "enquire") {
+            EXPECT_TRUE(anyIn(r.log, "in", "enquire_link_resp"));
+        }
+        if (c.systemType == "unknown-cmd") {
+            EXPECT_TRUE(anyIn(r.log, "in", "generic_nack"));
+        }
+        if (c.systemType == "unbind:1") {
+            // Its unbind crosses ours: either answers the other.
+            EXPECT_TRUE(anyIn(r.log, "out", "unbind"));
+        }
+        for (const SmscEntry& e : r.log)
+            EXPECT_NE(e["event"], "no-answer") << "a request of the SMSC's went unanswered";
+        if (c.send.pin.size() > 8 || !c.send.proxy.empty() || !c.send.ca.empty()) {
+            EXPECT_FALSE(anyIn(r.log, "in", "bind_transceiver"));
+        }
+    }
+}
+
+// A number the gateway refuses: About names the error by its SMPP name and code, that number
+// gets nothing more and the others get the whole message, each part once.
+TEST_F(SmppChain, ANumberRefusedGetsNothingMoreAndTheOthersGetItWhole) {
+    SmppResult r = sendOverSmpp({.destination = "+40 700 000 002; +40 700 000 003; +40 700 000 004",
+                                 .text = numberedText(400, L"refused")},
+                                "refuse:3");
+    EXPECT_EQ(r.status, -1);
+    EXPECT_NE(r.about.find(L"to +40700000003: the gateway refused the SMS: ESME_RINVDSTADR "
+                           L"(0x0000000B) (0 of 3 parts went)"),
+              std::wstring::npos)
+        << utf8(r.about);
+    EXPECT_NE(r.about.find(L"Sent to: +40700000002, +40700000004."), std::wstring::npos)
+        << utf8(r.about);
+    auto taken = partsTaken(r.log);
+    EXPECT_EQ(taken, eachPartOnce({"40700000002", "40700000004"}, 3));
+    const auto received = partsReceived(r.log);
+    EXPECT_EQ(received.count(PartTo{"40700000003", "1"}), 1u);
+    EXPECT_EQ(received.count(PartTo{"40700000003", "2"}), 0u);
+    ASSERT_EQ(r.history.size(), 2u);
+    for (const std::string& line : r.history) {
+        EXPECT_EQ(line.find("+40700000003"), std::string::npos) << line;
+        EXPECT_NE(line.find("[3 SMS]"), std::string::npos) << line;
     }
 }
 
