@@ -1,6 +1,7 @@
 // An SMS whose request went out and got no answer (the connection closed, the deadline came)
-// may have reached the gateway: it is never counted as not sent, nor as sent. It is always the
-// SMS right after those that went, as each number's SMS go one after the other.
+// may have reached the gateway: it is never counted as not sent, nor as sent. Over HTTP it is
+// the SMS right after those that went, as each number's SMS go one after the other; over SMPP,
+// where they go side by side, the delivery names them.
 #include "telvora/gateways/deliveries.h"
 #include "win/text.h"
 
@@ -18,12 +19,21 @@ std::string ordinal(size_t n) {
     return std::to_string(n) + suffix;
 }
 
-// "1 of 3 went; the 2nd may have gone", or of a message of one SMS "the SMS may have gone".
+// "1 of 3 went; the 2nd may have gone", "1 of 3 went; the 2nd and 3rd may have gone", or of a
+// message of one SMS "the SMS may have gone".
 std::string inDoubt(const Delivery& delivery, size_t count) {
     if (count == 1)
         return "the SMS may have gone";
-    return std::to_string(delivery.went) + " of " + std::to_string(count) + " went; the " +
-           ordinal(delivery.went + 1) + " may have gone";
+    const std::vector<size_t> doubtful =
+        delivery.doubtful.empty() ? std::vector<size_t>{delivery.went} : delivery.doubtful;
+    std::string which;
+    for (size_t i = 0; i < doubtful.size(); ++i)
+        which += (i == 0                     ? ""
+                  : i + 1 == doubtful.size() ? " and "
+                                             : ", ") +
+                 ordinal(doubtful[i] + 1);
+    return std::to_string(delivery.went) + " of " + std::to_string(count) + " went; the " + which +
+           " may have gone";
 }
 
 std::wstring wide(const std::string& text) {

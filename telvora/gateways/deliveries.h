@@ -12,11 +12,14 @@ namespace telvora {
 
 struct Delivery {
     std::string number;
-    size_t went = 0;          // SMS the gateway accepted: the first ones of the message, in order
-    bool inDoubt = false;     // the SMS after them went out and got no answer: it may have gone
+    size_t went = 0;          // SMS the gateway accepted
+    bool inDoubt = false;     // an SMS went out and got no answer: it may have gone
     std::wstring problem;     // why the SMS after them did not go, or is in doubt; empty: no
                               // failure of its own (every SMS went, or the send stopped first)
     std::string lastAccepted; // the gateway's answer to the last SMS it accepted, as a line
+    // Which SMS (from 0) may have gone; none named: the one after those that went, as when each
+    // SMS goes only once the gateway has taken the one before.
+    std::vector<size_t> doubtful;
 };
 
 // A delivery for each number, nothing gone yet.

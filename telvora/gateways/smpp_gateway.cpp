@@ -59,6 +59,7 @@ void takeOutcomes(const std::vector<smpp::NumberOutcome>& outcomes,
         Delivery& delivery = deliveries[i];
         delivery.went = outcome.went;
         delivery.inDoubt = outcome.inDoubt;
+        delivery.doubtful = outcome.doubtful;
         delivery.problem = win::utf16FromUtf8(outcome.problem);
         if (!outcome.lastAccepted.empty())
             delivery.lastAccepted = "message id " + outcome.lastAccepted;

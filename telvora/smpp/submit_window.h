@@ -1,12 +1,14 @@
 // The submit_sm of one send, and which of them goes next. Up to window of them are in flight at
-// once, spread over the numbers; each number has one part in flight at a time, and its next part
-// goes only once the gateway has taken the one before. So a part the gateway refuses stops its
-// number with nothing sent after it, and what the outcome counts as gone is exactly the first
-// parts of the message, in order: who got what.
+// once, spread over the numbers: the number with the fewest parts in flight goes next (the first
+// in the list among equals), so that one number's parts go side by side when it is alone and
+// every number gets its turn when there are many. Each number's parts go in order; a part the
+// gateway refuses stops its number (no part of it goes after the refusal, though those already
+// in flight may still be taken), and what the outcome counts is the parts the gateway took.
 //
 // An answer that the gateway is busy (ESME_RTHROTTLED, ESME_RMSGQFUL) means that part did not
 // go: it goes again after a wait, 1 s and then twice as long each time, while that is before the
-// send's deadline. Any other refusal stops its number; the others go on.
+// send's deadline, and its number sends nothing new until it has. Any other refusal stops its
+// number; the others go on.
 #pragma once
 
 #include "telvora/smpp/message.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,12 +35,13 @@ struct Recipient {
 // about display, converted by win/text.h), so that the session builds without Windows.
 struct NumberOutcome {
     std::string number;
-    std::size_t went = 0;     // parts the gateway accepted: the first ones of the message, in order
-    bool inDoubt = false;     // the part after them went out and got no answer: it may have gone
-    std::string problem;      // why the part after them did not go, or is in doubt; empty when
-                              // every part went
+    std::size_t went = 0;              // parts the gateway accepted
+    bool inDoubt = false;              // a part went out and got no answer: it may have gone
+    std::vector<std::size_t> doubtful; // those parts (from 0), in order
+    std::string problem;      // why a part did not go, or is in doubt; empty when every part went
     std::string lastAccepted; // the message_id of the last part accepted
-    std::vector<std::string> messageIds; // each accepted part's, in order: what receipts name
+    std::vector<bool> taken;  // each part: the gateway took it
+    std::vector<std::string> messageIds; // each part's, "" for one not taken: what receipts name
 };
 
 // A part of a number: indexes into the recipients.
@@ -78,15 +82,20 @@ class SubmitWindow {
     const std::vector<NumberOutcome>& outcomes() const { return outcomes_; }
 
   private:
+    // One number's parts: those not sent yet, in flight, waiting to go again after a busy answer.
     struct Progress {
-        bool settled = false;
-        bool flying = false;
-        std::uint64_t dueAt = 0;                // its next part goes no earlier
+        std::size_t nextPart = 0;   // the first part never sent
+        std::size_t flying = 0;     // parts in flight
+        std::set<std::size_t> busy; // parts to send again, from dueAt
+        bool stopped = false;       // refused, or the send stopped: nothing more goes
+        std::uint64_t dueAt = 0;
         std::uint64_t backoff = firstBackoffMs; // the wait after its next busy answer
     };
 
-    void accept(std::size_t number, const std::string& messageId);
-    bool busy(std::size_t number, std::uint32_t status, std::uint64_t now);
+    bool settled(std::size_t number) const;
+    bool canSend(std::size_t number, std::uint64_t now) const;
+    void accept(PartRef part, const std::string& messageId);
+    bool busy(PartRef part, std::uint32_t status, std::uint64_t now);
     void refuse(std::size_t number, std::string why);
 
     const std::vector<Recipient>& recipients_;
@@ -94,7 +103,7 @@ class SubmitWindow {
     const std::uint64_t until_;
     std::vector<NumberOutcome> outcomes_;
     std::vector<Progress> progress_;
-    std::map<std::uint32_t, std::size_t> flying_; // sequence_number -> number
+    std::map<std::uint32_t, PartRef> flying_; // sequence_number -> the part
 };
 
 } // namespace telvora::smpp

@@ -240,22 +240,22 @@ TEST_F(SmppChain, EachFaultOfTheGatewayEndsWithItsReasonAndNothingSentTwice) {
         std::string received, taken; // perPart
     };
     const Case cases[] = {
-        {"throttled twice", "throttle:2", {.text = threeSms}, 0, L"", "[3 SMS]", "311", "111"},
+        {"throttled twice", "throttle:2", {.text = threeSms}, 0, L"", "[3 SMS]", "221", "111"},
         {"its queue full once", "qfull:1", {.text = threeSms}, 0, L"", "[3 SMS]", "211", "111"},
         {"the connection closed under the 2nd part",
          "drop:1",
          {.text = threeSms},
          -1,
-         L"(1 of 3 went; the 2nd may have gone)",
-         "[1 of 3 went; the 2nd may have gone]",
+         L"(1 of 3 went; the 2nd and 3rd may have gone)",
+         "[1 of 3 went; the 2nd and 3rd may have gone]",
          "110",
          "100"},
         {"the connection reset under the 2nd part",
          "drop:1:rst",
          {.text = threeSms},
          -1,
-         L"(1 of 3 went; the 2nd may have gone)",
-         "[1 of 3 went; the 2nd may have gone]",
+         L"(1 of 3 went; the 2nd and 3rd may have gone)",
+         "[1 of 3 went; the 2nd and 3rd may have gone]",
          "110",
          "100"},
         {"an answer cut in the middle",
@@ -405,28 +405,39 @@ TEST_F(SmppChain, EachFaultOfTheGatewayEndsWithItsReasonAndNothingSentTwice) {
     }
 }
 
-// A number the gateway refuses: About names the error by its SMPP name and code, that number
-// gets nothing more and the others get the whole message, each part once.
+// A number the gateway refuses: About names the error by its SMPP name and code, the others get
+// the whole message, each part once. With a window of one, nothing of that number goes after the
+// refusal; with a wider one, its parts went side by side before the refusal came, each once.
 TEST_F(SmppChain, ANumberRefusedGetsNothingMoreAndTheOthersGetItWhole) {
-    SmppResult r = sendOverSmpp({.destination = "+40 700 000 002; +40 700 000 003; +40 700 000 004",
-                                 .text = numberedText(400, L"refused")},
-                                "refuse:3");
-    EXPECT_EQ(r.status, -1);
-    EXPECT_NE(r.about.find(L"to +40700000003: the gateway refused the SMS: ESME_RINVDSTADR "
-                           L"(0x0000000B) (0 of 3 parts went)"),
-              std::wstring::npos)
-        << utf8(r.about);
-    EXPECT_NE(r.about.find(L"Sent to: +40700000002, +40700000004."), std::wstring::npos)
-        << utf8(r.about);
-    auto taken = partsTaken(r.log);
-    EXPECT_EQ(taken, eachPartOnce({"40700000002", "40700000004"}, 3));
-    const auto received = partsReceived(r.log);
-    EXPECT_EQ(received.count(PartTo{"40700000003", "1"}), 1u);
-    EXPECT_EQ(received.count(PartTo{"40700000003", "2"}), 0u);
-    ASSERT_EQ(r.history.size(), 2u);
-    for (const std::string& line : r.history) {
-        EXPECT_EQ(line.find("+40700000003"), std::string::npos) << line;
-        EXPECT_NE(line.find("[3 SMS]"), std::string::npos) << line;
+    struct Row {
+        const char* window;
+        std::string refusedReceived; // perPart of the refused number
+    };
+    for (const Row& row : {Row{"1", "100"}, Row{"10", "111"}}) {
+        SCOPED_TRACE(std::string("window ") + row.window);
+        SmppResult r =
+            sendOverSmpp({.settings = std::string("window = ") + row.window + "\r\n",
+                          .destination = "+40 700 000 002; +40 700 000 003; +40 700 000 004",
+                          .text = numberedText(400, L"refused")},
+                         "refuse:3");
+        EXPECT_EQ(r.status, -1);
+        EXPECT_NE(r.about.find(L"to +40700000003: the gateway refused the SMS: ESME_RINVDSTADR "
+                               L"(0x0000000B) (0 of 3 parts went)"),
+                  std::wstring::npos)
+            << utf8(r.about);
+        EXPECT_NE(r.about.find(L"Sent to: +40700000002, +40700000004."), std::wstring::npos)
+            << utf8(r.about);
+        EXPECT_EQ(partsTaken(r.log), eachPartOnce({"40700000002", "40700000004"}, 3));
+        std::map<PartTo, int> refused;
+        for (const auto& [part, times] : partsReceived(r.log))
+            if (part.first == "40700000003")
+                refused[{"40700000002", part.second}] = times; // perPart reads this number's
+        EXPECT_EQ(perPart(refused, 3), row.refusedReceived);
+        ASSERT_EQ(r.history.size(), 2u);
+        for (const std::string& line : r.history) {
+            EXPECT_EQ(line.find("+40700000003"), std::string::npos) << line;
+            EXPECT_NE(line.find("[3 SMS]"), std::string::npos) << line;
+        }
     }
 }
 

@@ -78,7 +78,7 @@ class FakeGateway : public Transport {
     std::vector<Heard> heard;
     std::optional<std::string> sendFails; // each send fails with it
     std::size_t mostInFlight = 0;         // submit_sm unanswered at once, at most
-    std::size_t outOfOrder = 0;           // parts sent before the part ahead of them was taken
+    std::size_t outOfOrder = 0;           // parts sent before the part ahead of them was sent
 
     // Octets on the connection at a time; the connection's end.
     void sendAt(std::uint64_t at, Octets octets, bool answersSubmit = false) {
@@ -198,14 +198,13 @@ class FakeGateway : public Transport {
         mostInFlight = std::max(mostInFlight, ++unanswered_);
         std::string number = h.part.substr(0, h.part.find('#'));
         int part = std::stoi(h.part.substr(h.part.find('#') + 1));
-        if (taken_[number] < part - 1)
+        if (sentHighest_[number] < part - 1)
             ++outOfOrder;
+        sentHighest_[number] = std::max(sentHighest_[number], part);
         std::vector<Answer>& tries = script.tries[h.part];
         Answer how = tries.empty() ? Answer{} : tries.front();
         if (!tries.empty())
             tries.erase(tries.begin());
-        if (how.status == ESME_ROK && !how.nack && !how.silent)
-            taken_[number] = part;
         std::string id = number + "-" + std::to_string(part);
         answer(h, how, encodeSubmitSmResp(h.header.sequenceNumber, how.status, id), true);
     }
@@ -213,7 +212,7 @@ class FakeGateway : public Transport {
     FakeClock& clock_;
     std::multimap<std::uint64_t, Event> events_; // by time; those of one time in order
     std::size_t unanswered_ = 0;
-    std::map<std::string, int> taken_; // each number's last part taken
+    std::map<std::string, int> sentHighest_; // each number's last part sent for the first time
 };
 
 // A number's parts of a message of count SMS, each with the UDH of its place when there are

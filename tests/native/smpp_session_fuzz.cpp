@@ -100,18 +100,14 @@ class FuzzedGateway : public Transport {
         return false;
     }
 
-    int accepted(const std::string& number) const {
-        auto found = accepted_.find(number);
-        return found == accepted_.end() ? 0 : found->second;
-    }
+    bool accepted(const std::string& part) const { return accepted_.count(part) != 0; }
 
   private:
     void sentSubmit(std::uint32_t sequence, const std::string& part) {
         require(flying_.size() < window_, "the window holds more than it may");
-        for (const auto& [s, other] : flying_)
-            require(numberOf(other) != numberOf(part), "two parts of a number in flight");
-        require(accepted(numberOf(part)) == partNumber(part) - 1,
-                "a part went before the gateway took the one before it");
+        const std::string before = numberOf(part) + "#" + std::to_string(partNumber(part) - 1);
+        require(partNumber(part) == 1 || tries[before] > 0, "a part went before the one before it");
+        require(!accepted(part), "a part went again after the gateway took it");
         require(tries[part] == busy_[part], "a part went again without a busy answer");
         ++tries[part];
         flying_[sequence] = part;
@@ -131,7 +127,7 @@ class FuzzedGateway : public Transport {
             if (status == ESME_RTHROTTLED || status == ESME_RMSGQFUL)
                 ++busy_[found->second];
             else if (status == ESME_ROK && decoded.header.commandId == command::submitSmResp)
-                accepted_[numberOf(found->second)] = partNumber(found->second);
+                accepted_.insert(found->second);
             flying_.erase(found);
         }
     }
@@ -148,27 +144,32 @@ class FuzzedGateway : public Transport {
     Framer framer_;
     std::map<std::uint32_t, std::string> flying_;
     std::map<std::string, int> busy_;
-    std::map<std::string, int> accepted_;
+    std::set<std::string> accepted_; // the parts the session was told are taken
 };
 
 void checkOutcome(const NumberOutcome& outcome, std::size_t parts, const FuzzedGateway& gateway) {
     require(outcome.went <= parts, "more parts went than there are");
-    require(outcome.messageIds.size() == outcome.went, "not an id for each part that went");
-    require(outcome.lastAccepted == (outcome.went ? outcome.messageIds.back() : ""),
-            "the last id accepted is another");
+    require(outcome.messageIds.size() == parts && outcome.taken.size() == parts,
+            "not an id for each part");
+    std::size_t taken = 0;
+    for (std::size_t part = 0; part < parts; ++part) {
+        if (!outcome.taken[part])
+            continue;
+        ++taken;
+        require(gateway.accepted(outcome.number + "#" + std::to_string(part + 1)),
+                "a part counted as gone that the gateway did not take");
+    }
+    require(taken == outcome.went, "not an id for each part that went");
     require(outcome.went == parts || !outcome.problem.empty(), "a part did not go, and no reason");
     require(outcome.went < parts || (!outcome.inDoubt && outcome.problem.empty()),
             "every part went, and a problem");
-    require(int(outcome.went) <= gateway.accepted(outcome.number),
-            "a part counted as gone that the gateway did not take");
-    const std::string after = outcome.number + "#" + std::to_string(outcome.went + 1);
-    auto tried = gateway.tries.find(after);
-    require(!outcome.inDoubt || (tried != gateway.tries.end() && tried->second > 0),
-            "in doubt, and nothing sent");
-    for (const auto& [part, count] : gateway.tries)
-        require(numberOf(part) != outcome.number ||
-                    partNumber(part) <= static_cast<int>(outcome.went) + 1,
-                "a part sent past the one that did not go");
+    require(outcome.inDoubt == !outcome.doubtful.empty(), "in doubt, and no part named");
+    for (std::size_t part : outcome.doubtful) {
+        const std::string name = outcome.number + "#" + std::to_string(part + 1);
+        auto tried = gateway.tries.find(name);
+        require(part < parts && !outcome.taken[part], "a part taken is in doubt");
+        require(tried != gateway.tries.end() && tried->second > 0, "in doubt, and nothing sent");
+    }
 }
 
 } // namespace

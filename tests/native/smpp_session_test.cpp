@@ -35,24 +35,34 @@ const Answer throttled{ESME_RTHROTTLED};
 const Answer queueFull{ESME_RMSGQFUL};
 const Answer silent{ESME_ROK, false, true};
 
-// "491701 went 1 in doubt: why".
+// "491701 went 1 in doubt #2 #3: why" (the parts in doubt from 1).
 std::vector<std::string> shown(const std::vector<NumberOutcome>& outcomes) {
     std::vector<std::string> lines;
-    for (const NumberOutcome& o : outcomes)
-        lines.push_back(o.number + " went " + std::to_string(o.went) +
-                        (o.inDoubt ? " in doubt" : "") +
-                        (o.problem.empty() ? "" : ": " + o.problem));
+    for (const NumberOutcome& o : outcomes) {
+        std::string line = o.number + " went " + std::to_string(o.went);
+        if (o.inDoubt)
+            line += " in doubt";
+        for (std::size_t part : o.doubtful)
+            line += " #" + std::to_string(part + 1);
+        lines.push_back(line + (o.problem.empty() ? "" : ": " + o.problem));
+    }
     return lines;
 }
 
-// The fake gateway names each part it takes "491701-2": each accepted part's id, in order.
+// The fake gateway names each part it takes "491701-2": each part taken has its id, each other
+// none; the last one taken is the last answer's.
 void expectTheIdsOfWhatWent(const std::vector<NumberOutcome>& outcomes) {
     for (const NumberOutcome& o : outcomes) {
-        std::vector<std::string> ids;
-        for (std::size_t part = 1; part <= o.went; ++part)
-            ids.push_back(o.number + "-" + std::to_string(part));
-        EXPECT_EQ(o.messageIds, ids) << o.number;
-        EXPECT_EQ(o.lastAccepted, ids.empty() ? "" : ids.back()) << o.number;
+        std::size_t taken = 0;
+        ASSERT_EQ(o.taken.size(), o.messageIds.size());
+        for (std::size_t part = 0; part < o.messageIds.size(); ++part) {
+            taken += o.taken[part];
+            EXPECT_EQ(o.messageIds[part],
+                      o.taken[part] ? o.number + "-" + std::to_string(part + 1) : "")
+                << o.number;
+        }
+        EXPECT_EQ(taken, o.went) << o.number;
+        EXPECT_EQ(o.lastAccepted.empty(), o.went == 0) << o.number;
     }
 }
 
@@ -315,6 +325,7 @@ std::string eachOnce(int count) {
 }
 
 const Sending sendings[] = {
+    // The numbers take turns: each its 1st part, then each its 2nd, all in the window at once.
     {"every_part_to_every_number",
      twoOfThree,
      10,
@@ -322,24 +333,34 @@ const Sending sendings[] = {
      60'000,
      {"491701 went 3", "491702 went 3"},
      "491701#1=1 491702#1=1 491701#2=1 491702#2=1 491701#3=1 491702#3=1",
-     2},
-    // One part of a number in flight at a time, however wide the window.
-    {"a_numbers_parts_one_after_the_other",
+     6},
+    // A number alone: its parts side by side in the window, in order.
+    {"a_numbers_parts_side_by_side",
      {{"491701", 3}},
      10,
      [](FakeGateway&) {},
      60'000,
      {"491701 went 3"},
      "491701#1=1 491701#2=1 491701#3=1",
-     1},
+     3},
+    // The 3rd part was in flight beside the 2nd when the refusal came: taken, it counts.
     {"a_refused_part_stops_its_number_only",
      twoOfThree,
      10,
      [](FakeGateway& g) { tries(g, "491701#2", {{ESME_RINVDSTADR}}); },
      60'000,
+     {"491701 went 2: the gateway refused the SMS: ESME_RINVDSTADR (0x0000000B)", "491702 went 3"},
+     "491701#1=1 491702#1=1 491701#2=1 491702#2=1 491701#3=1 491702#3=1",
+     6},
+    // A window of one: nothing of the number goes after the refusal.
+    {"nothing_goes_after_a_refusal",
+     twoOfThree,
+     1,
+     [](FakeGateway& g) { tries(g, "491701#2", {{ESME_RINVDSTADR}}); },
+     60'000,
      {"491701 went 1: the gateway refused the SMS: ESME_RINVDSTADR (0x0000000B)", "491702 went 3"},
-     "491701#1=1 491702#1=1 491701#2=1 491702#2=1 491702#3=1",
-     2},
+     "491701#1=1 491701#2=1 491702#1=1 491702#2=1 491702#3=1",
+     1},
     {"a_refusal_smpp_does_not_name",
      one,
      10,
@@ -356,10 +377,10 @@ const Sending sendings[] = {
      },
      60'000,
      {"491701 went 3",
-      "491702 went 0: the gateway refused the SMS with generic_nack: ESME_RINVCMDLEN "
+      "491702 went 2: the gateway refused the SMS with generic_nack: ESME_RINVCMDLEN "
       "(0x00000002)"},
-     "491701#1=1 491702#1=1 491701#2=1 491701#3=1",
-     2},
+     "491701#1=1 491702#1=1 491701#2=1 491702#2=1 491701#3=1 491702#3=1",
+     6},
     {"a_throttled_part_goes_again",
      twoOfThree,
      10,
@@ -368,16 +389,16 @@ const Sending sendings[] = {
      },
      60'000,
      {"491701 went 3", "491702 went 3"},
-     "491701#1=1 491702#1=1 491701#2=4 491702#2=1 491702#3=1 491701#3=1",
-     2},
+     "491701#1=1 491702#1=1 491701#2=4 491702#2=1 491701#3=1 491702#3=1",
+     6},
     {"a_part_refused_for_a_full_queue_goes_again",
      twoOfThree,
      10,
      [](FakeGateway& g) { tries(g, "491702#1", {queueFull}); },
      60'000,
      {"491701 went 3", "491702 went 3"},
-     "491701#1=1 491702#1=2 491701#2=1 491701#3=1 491702#2=1 491702#3=1",
-     2},
+     "491701#1=1 491702#1=2 491701#2=1 491702#2=1 491701#3=1 491702#3=1",
+     6},
     // Tried at 0, 1010 and 3020 ms; the next try would be at 7030.
     {"busy_until_the_deadline",
      one,
@@ -401,7 +422,7 @@ const Sending sendings[] = {
      1,
      [](FakeGateway& g) { tries(g, "491701#2", {silent}); },
      5000,
-     {"491701 went 1 in doubt: the gateway did not answer in time",
+     {"491701 went 1 in doubt #2: the gateway did not answer in time",
       "491702 went 0: the time ran out before it went",
       "491703 went 0: the time ran out before it went"},
      "491701#1=1 491701#2=1",
@@ -431,8 +452,8 @@ const Sending sendings[] = {
          };
      },
      60'000,
-     {"491701 went 1 in doubt: the gateway closed the connection",
-      "491702 went 1 in doubt: the gateway closed the connection",
+     {"491701 went 1 in doubt #2: the gateway closed the connection",
+      "491702 went 1 in doubt #2: the gateway closed the connection",
       "491703 went 0: the gateway closed the connection"},
      "491701#1=1 491702#1=1 491701#2=1 491702#2=1",
      2},
@@ -449,7 +470,8 @@ const Sending sendings[] = {
          };
      },
      60'000,
-     {"491701 went 1: the connection was reset", "491702 went 0 in doubt: the connection was reset",
+     {"491701 went 1: the connection was reset",
+      "491702 went 0 in doubt #1: the connection was reset",
       "491703 went 0: the connection was reset"},
      "491701#1=1 491702#1=1",
      1},
@@ -461,7 +483,7 @@ const Sending sendings[] = {
          g.endAt(h.at + 10, "the gateway closed the connection");
      }),
      60'000,
-     {"491701 went 0 in doubt: the connection ended 5 octets into a PDU of 25 (the gateway "
+     {"491701 went 0 in doubt #1: the connection ended 5 octets into a PDU of 25 (the gateway "
       "closed the connection)"},
      "491701#1=1",
      0},
@@ -472,7 +494,7 @@ const Sending sendings[] = {
          return encodeSubmitSmResp(h.header.sequenceNumber + 100, ESME_ROK, "491701-1");
      }),
      60'000,
-     {"491701 went 0 in doubt: the gateway's submit_sm_resp answers sequence_number 102, which "
+     {"491701 went 0 in doubt #1: the gateway's submit_sm_resp answers sequence_number 102, which "
       "was never sent",
       "491702 went 0: the gateway's submit_sm_resp answers sequence_number 102, which was never "
       "sent",
@@ -485,7 +507,7 @@ const Sending sendings[] = {
      1,
      answerFirstSubmitWith([](const Heard&) { return encodeGenericNack(0, ESME_RINVCMDLEN); }),
      60'000,
-     {"491701 went 0 in doubt: the gateway's generic_nack (ESME_RINVCMDLEN (0x00000002)) "
+     {"491701 went 0 in doubt #1: the gateway's generic_nack (ESME_RINVCMDLEN (0x00000002)) "
       "answers sequence_number 0, which was never sent"},
      "491701#1=1",
      0},
@@ -496,7 +518,7 @@ const Sending sendings[] = {
          return encodeBindTransceiverResp(h.header.sequenceNumber, ESME_ROK, "SMSC");
      }),
      60'000,
-     {"491701 went 0 in doubt: the gateway answered the submit_sm (sequence_number 2) with "
+     {"491701 went 0 in doubt #1: the gateway answered the submit_sm (sequence_number 2) with "
       "bind_transceiver_resp"},
      "491701#1=1",
      0},
@@ -507,7 +529,7 @@ const Sending sendings[] = {
          return pdu(command::submitSmResp, ESME_ROK, h.header.sequenceNumber, "3132");
      }),
      60'000,
-     {"491701 went 0 in doubt: the gateway's answer cannot be read: the submit_sm_resp's "
+     {"491701 went 0 in doubt #1: the gateway's answer cannot be read: the submit_sm_resp's "
       "message_id has no end"},
      "491701#1=1",
      0},
@@ -516,7 +538,7 @@ const Sending sendings[] = {
      1,
      answerFirstSubmitWith([](const Heard&) { return hex("00000008 80000004 00000000"); }),
      60'000,
-     {"491701 went 0 in doubt: a PDU's command_length is 8; it must be 16 to 65536"},
+     {"491701 went 0 in doubt #1: a PDU's command_length is 8; it must be 16 to 65536"},
      "491701#1=1",
      0},
     {"command_length_above_64_kib",
@@ -524,7 +546,7 @@ const Sending sendings[] = {
      1,
      answerFirstSubmitWith([](const Heard&) { return hex("00010001 80000004 00000000"); }),
      60'000,
-     {"491701 went 0 in doubt: a PDU's command_length is 65537; it must be 16 to 65536"},
+     {"491701 went 0 in doubt #1: a PDU's command_length is 65537; it must be 16 to 65536"},
      "491701#1=1",
      0},
     {"unbound_by_the_gateway",
@@ -532,7 +554,7 @@ const Sending sendings[] = {
      1,
      answerFirstSubmitWith([](const Heard&) { return encodeUnbind(9); }),
      60'000,
-     {"491701 went 0 in doubt: the gateway ended the session (unbind)",
+     {"491701 went 0 in doubt #1: the gateway ended the session (unbind)",
       "491702 went 0: the gateway ended the session (unbind)",
       "491703 went 0: the gateway ended the session (unbind)"},
      "491701#1=1",
@@ -543,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(Send, Sends, ::testing::ValuesIn(sendings),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The times of each try of a part the gateway was too busy for: 1 s after the busy answer, then
-// twice as long each time; a part after it starts again at 1 s.
+// twice as long each time, for each busy answer its number gets.
 struct Backoff {
     const char* name;
     std::function<void(FakeGateway&)> script;
@@ -576,13 +598,15 @@ const Backoff backoffs[] = {
      },
      "491702#1",
      {0, 1010, 3020}},
-    {"the_next_part_starts_at_one_second_again",
+    // Both parts of 491701 go at 0 and are busy at 10: the second answer doubles the wait, and
+    // both go again at 10 + 2000.
+    {"two_parts_busy_at_once_wait_together",
      [](FakeGateway& g) {
          tries(g, "491701#1", {throttled, throttled});
          tries(g, "491701#2", {throttled});
      },
      "491701#2",
-     {3030, 4040}},
+     {0, 2010}},
     {"another_number_goes_at_once",
      [](FakeGateway& g) { tries(g, "491701#1", {throttled}); },
      "491702#1",
@@ -709,9 +733,9 @@ TEST(AnswersTheGateway, AnUnbindAndTheSessionEnds) {
     run.bind();
     run.gateway.sendAt(run.clock.now() + 50, encodeUnbind(7));
     std::vector<NumberOutcome> outcomes = run.session.submit(toEach(one), 10, t0 + 60'000);
-    EXPECT_EQ(
-        shown(outcomes),
-        std::vector<std::string>{"491701 went 0 in doubt: the gateway ended the session (unbind)"});
+    EXPECT_EQ(shown(outcomes),
+              std::vector<std::string>{
+                  "491701 went 0 in doubt #1: the gateway ended the session (unbind)"});
     ASSERT_EQ(run.gateway.heard.size(), 3u);
     EXPECT_EQ(hexOf(run.gateway.heard[2].octets), hexOf("00000010 80000006 00000000 00000007"));
     EXPECT_EQ(run.session.ended(), "the gateway ended the session (unbind)");
@@ -782,8 +806,9 @@ TEST(Unbinds, TakingALateAnswerAsNoFault) {
     run.bind();
     const std::uint64_t start = run.clock.now();
     std::vector<NumberOutcome> outcomes = run.session.submit(toEach(one), 10, start + 5000);
-    EXPECT_EQ(shown(outcomes), std::vector<std::string>{
-                                   "491701 went 0 in doubt: the gateway did not answer in time"});
+    EXPECT_EQ(
+        shown(outcomes),
+        std::vector<std::string>{"491701 went 0 in doubt #1: the gateway did not answer in time"});
     run.session.unbind(start + 60'000);
     EXPECT_EQ(run.clock.now(), start + 6000);
     EXPECT_EQ(run.session.ended(), std::nullopt);
