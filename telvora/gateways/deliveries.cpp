@@ -83,6 +83,11 @@ std::vector<Delivery> deliveriesTo(const std::vector<std::string>& numbers) {
     return deliveries;
 }
 
+bool everyNumberGotAll(const std::vector<Delivery>& deliveries, size_t count) {
+    return std::all_of(deliveries.begin(), deliveries.end(),
+                       [&](const Delivery& d) { return d.went == count; });
+}
+
 std::wstring sendFailure(const std::vector<Delivery>& deliveries, size_t count) {
     auto failed = std::find_if(deliveries.begin(), deliveries.end(),
                                [](const Delivery& d) { return !d.problem.empty(); });

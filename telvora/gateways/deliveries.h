@@ -25,6 +25,9 @@ struct Delivery {
 // A delivery for each number, nothing gone yet.
 std::vector<Delivery> deliveriesTo(const std::vector<std::string>& numbers);
 
+// Whether every number got every SMS of a message of count SMS.
+bool everyNumberGotAll(const std::vector<Delivery>& deliveries, size_t count);
+
 // Of a message of count SMS to several numbers (or one): why the send failed, for the about
 // display. The first number whose own SMS failed, and why, and how far its message went; with
 // several numbers, who got the whole message, who may have got an SMS more than is known, and

@@ -1,5 +1,6 @@
 #include "telvora/gateways/gateway.h"
 #include "telvora/configuration.h"
+#include "telvora/gateways/deliveries.h"
 #include "telvora/gateways/embedded_gateway.h"
 #include "telvora/gateways/http_gateway.h"
 #include "telvora/gateways/smpp_gateway.h"
@@ -34,6 +35,13 @@ bool fetchStoredHistory(const HistoryStore& store, const Message& message, Stage
     stages.enter(api::Status::LoggingIn);
     stages.enter(api::Status::Working);
     return readHistoryForCaller(store, *own, stages, history);
+}
+
+bool sendSucceeded(const std::vector<Delivery>& deliveries, size_t count, const Stages& stages) {
+    if (everyNumberGotAll(deliveries, count))
+        return true;
+    stages.explain(sendFailure(deliveries, count));
+    return false;
 }
 
 // Chosen anew for every transaction, so that a change of TELVORA.ini applies to the next one

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace telvora {
 
@@ -51,6 +52,12 @@ std::optional<std::string> ownAccount(const Message& message, const Stages& stag
 // (the gateway keeps none that it hands out), walking the stages as a fetch does.
 bool fetchStoredHistory(const HistoryStore& store, const Message& message, Stages& stages,
                         std::string& history);
+
+struct Delivery;
+
+// A send's result from what it did for each number of a message of count SMS: true when every
+// number got all of it; otherwise false, and stages says who got what.
+bool sendSucceeded(const std::vector<Delivery>& deliveries, size_t count, const Stages& stages);
 
 // The gateway that the configuration names, or nothing and what is wrong with the
 // configuration.

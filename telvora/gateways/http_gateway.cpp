@@ -34,10 +34,7 @@
 #include "telvora/gateways/send_lines.h"
 #include "telvora/gateways/send_progress.h"
 #include "telvora/http/kept_connection.h"
-#include "telvora/phone_number.h"
 #include "win/text.h"
-
-#include <algorithm>
 
 namespace telvora {
 namespace {
@@ -136,12 +133,7 @@ bool HttpGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     std::vector<Delivery> deliveries = deliveriesTo(out->recipients.numbers);
     LanesOfASend(requests, deliveries, proxy, cas_, stages).run();
     lines.settle(deliveries, count, stages.workDeadline() + Stages::closingMs);
-
-    if (std::all_of(deliveries.begin(), deliveries.end(),
-                    [&](const Delivery& d) { return d.went == count; }))
-        return true;
-    stages.explain(sendFailure(deliveries, count));
-    return false;
+    return sendSucceeded(deliveries, count, stages);
 }
 
 bool HttpGateway::fetchHistory(const Message& message, const Proxy&, Stages& stages,

@@ -29,8 +29,6 @@
 #include "telvora/smpp/session.h"
 #include "win/text.h"
 
-#include <algorithm>
-
 namespace telvora {
 namespace {
 
@@ -144,11 +142,7 @@ bool SmppGateway::send(const Message& message, const Proxy& proxy, Stages& stage
         stages.explain(failure);
         return false;
     }
-    if (std::all_of(deliveries.begin(), deliveries.end(),
-                    [&](const Delivery& d) { return d.went == count; }))
-        return true;
-    stages.explain(sendFailure(deliveries, count));
-    return false;
+    return sendSucceeded(deliveries, count, stages);
 }
 
 bool SmppGateway::fetchHistory(const Message& message, const Proxy&, Stages& stages,
