@@ -8,14 +8,15 @@ JOBS ?= $(shell nproc)
 run: setup build
 	scripts/run.sh $(PROGRAM)
 
-# The formatting; the native tests of the code free of Windows headers, and a minute of fuzzing
-# each of its decoder and its SMPP session (scripts/fuzz.sh); then the same tests on both
+# The formatting; the native tests of the code free of Windows headers, and two and a half
+# minutes of fuzzing its SMPP decoder and session and the other readers (scripts/fuzz.sh, each
+# target for its own seconds); then the same tests on both
 # builds: x86_64 under 64-bit Wine, then i686 (the release) under 32-bit Wine
 # (scripts/with-wine.sh --i686). All run even when one fails.
 test: setup-test setup-i686 format build
 	@status=0; \
 	scripts/native-test.sh || status=1; \
-	scripts/fuzz.sh 60 || status=1; \
+	scripts/fuzz.sh || status=1; \
 	scripts/with-wine.sh ctest --preset win64 || status=1; \
 	scripts/with-wine.sh --i686 ctest --preset win32 || status=1; \
 	exit $$status

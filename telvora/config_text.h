@@ -1,13 +1,12 @@
-// TELVORA.ini's bytes as the reader takes them: the file read whole (it is small), decoded as
-// Windows editors save it (UTF-8 with or without a byte order mark, some write it twice, or
-// UTF-16 with one, little or big endian: Notepad's "Unicode"), and cut into lines that end in
-// CR LF, LF or a lone CR (older Mac editors), mixed too.
+// TELVORA.ini and the CA file it names, read whole from disk (they are small); the bytes are
+// taken as text and lines by ini_lines.h, included here for the reader.
 #pragma once
+
+#include "telvora/ini_lines.h"
 
 #include <windows.h>
 
 #include <string>
-#include <string_view>
 
 namespace telvora {
 
@@ -17,15 +16,5 @@ constexpr DWORD largestConfigurationFile = 64 * 1024;
 // A file's bytes (up to one byte past largestConfigurationFile, so that a longer file shows
 // as too long), or false and the system's error when it cannot be read.
 bool readFile(const std::wstring& path, std::string& bytes, DWORD& error);
-
-// The file's text as 8-bit text (UTF-8, or ASCII with comments in any code page), without byte
-// order marks; empty and a problem when it is no text that the reader can take.
-std::string textOf(std::string_view bytes, std::wstring& problem);
-
-// The first line of text, without its end; text keeps what follows it.
-std::string_view nextLine(std::string_view& text);
-
-// s without the blanks and tabs around it.
-std::string_view trimmed(std::string_view s);
 
 } // namespace telvora

@@ -1,9 +1,9 @@
 #include "telvora/recipients.h"
-#include "telvora/phone_number.h"
+#include "telvora/destination.h"
 #include "telvora/shown_text.h"
 #include "win/text.h"
 
-#include <set>
+#include <utility>
 
 namespace telvora {
 namespace {
@@ -21,35 +21,15 @@ std::wstring quoted(std::string_view entry) {
     return L"\"" + shownText(shown) + L"\"";
 }
 
-std::string_view trimmed(std::string_view text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 } // namespace
 
 Recipients recipientsOf(std::string_view destination) {
-    Recipients list;
-    std::set<std::string> seen; // phones (samePhoneKey); a list pasted from elsewhere may be long
-    size_t from = 0;
-    while (from <= destination.size()) {
-        size_t end = destination.find_first_of(";,", from);
-        if (end == std::string_view::npos)
-            end = destination.size();
-        std::string_view entry = trimmed(destination.substr(from, end - from));
-        from = end + 1;
-        if (entry.empty())
-            continue;
-        auto number = normalizedPhoneNumber(entry);
-        if (!number)
-            return {.numbers = {},
-                    .problem = quoted(entry) + L" in the destination is not a phone "
-                                               L"number; nothing was sent"};
-        if (seen.insert(samePhoneKey(*number)).second)
-            list.numbers.push_back(std::move(*number));
-    }
+    DestinationNumbers read = numbersOf(destination);
+    if (read.notANumber)
+        return {.numbers = {},
+                .problem = quoted(*read.notANumber) + L" in the destination is not a phone "
+                                                      L"number; nothing was sent"};
+    Recipients list{.numbers = std::move(read.numbers), .problem = {}};
     if (list.numbers.empty())
         return {.numbers = {}, .problem = L"the destination holds no phone number"};
     if (list.numbers.size() > maxRecipients)

@@ -1,5 +1,6 @@
 // The destination field as a list: one number, or several separated by ";" or ",", each
-// written as normalizedPhoneNumber takes it (blanks anywhere).
+// written as normalizedPhoneNumber takes it (blanks anywhere), as destination.h reads them; and
+// whether the list may be sent to.
 #pragma once
 
 #include <cstddef>

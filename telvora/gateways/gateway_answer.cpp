@@ -1,5 +1,5 @@
 #include "telvora/gateways/gateway_answer.h"
-#include "win/text.h"
+#include "telvora/utf8_text.h"
 
 namespace telvora {
 namespace {
@@ -8,9 +8,7 @@ constexpr size_t longest = 200;
 
 std::string answerLine(std::string_view body) {
     std::string_view first = body.substr(0, body.find_first_of("\r\n"));
-    std::string line = win::isValidText(CP_UTF8, first)
-                           ? std::string(first)
-                           : win::utf8FromUtf16(win::utf16FromCodePage(1252, first));
+    std::string line = utf8::isValid(first) ? std::string(first) : utf8::fromWindows1252(first);
     if (line.size() > longest) {
         size_t cut = longest;
         while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)

@@ -26,7 +26,6 @@
 #include "telvora/store/writer_turn.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 namespace telvora {
@@ -58,8 +57,6 @@ DWORD waitFor(ULONGLONG deadline) {
     ULONGLONG end = std::min(now + HistoryStore::writerWaitMs, deadline);
     return end > now ? static_cast<DWORD>(end - now) : 0;
 }
-
-constexpr std::string_view notePrefix = "[replaces the line ", noteSuffix = " bytes back]";
 
 } // namespace
 
@@ -213,22 +210,6 @@ bool pendingLineHeld(HANDLE file, uint64_t position) {
         return true;
     unlock(file, position);
     return false;
-}
-
-std::string settlingNote(uint64_t distance) {
-    return std::string(notePrefix) + std::to_string(distance) + std::string(noteSuffix);
-}
-
-std::optional<uint64_t> settlingDistance(std::string_view line) {
-    if (!line.starts_with(notePrefix) || !line.ends_with(noteSuffix))
-        return std::nullopt;
-    std::string_view digits =
-        line.substr(notePrefix.size(), line.size() - notePrefix.size() - noteSuffix.size());
-    uint64_t distance = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), distance);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return distance;
 }
 
 } // namespace telvora

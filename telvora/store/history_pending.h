@@ -3,34 +3,19 @@
 // in the history; replaced by the line of its outcome once that is known.
 #pragma once
 
+#include "telvora/store/history_marks.h"
 #include "telvora/store/history_store.h"
 #include "win/unique_handle.h"
 
 #include <windows.h>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace telvora {
-
-// What a pending line ends with in the file: all that a version which does not know pending
-// lines shows, true while its send runs and after a cut-off one alike.
-inline constexpr std::string_view pendingMark = "  [sending, outcome not recorded yet]";
-// What a fetch shows instead once no one holds the line's lock: its send ended, by its
-// process's end or with its outcome still waiting for room (the backlog), and no outcome was
-// written.
-inline constexpr std::string_view endedMark = "  [outcome not recorded]";
-
-// The hidden line (it ends in a bare LF) that follows the line of an outcome written in place
-// of a pending line: how many bytes before its own start that pending line starts. A fetch
-// shows the outcome and not the pending line, whichever of them is still hidden.
-std::string settlingNote(uint64_t distance);
-// The distance that a line (without its LF) gives, when it is such a note.
-std::optional<uint64_t> settlingDistance(std::string_view line);
 
 // One number's pending line. Its writer holds a lock on it (a byte range far past any data,
 // one for each line) while the send runs, and the system releases it when the process ends,

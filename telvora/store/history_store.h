@@ -1,6 +1,8 @@
 // Each account's message history, kept in files of our own across runs and processes.
 #pragma once
 
+#include "telvora/store/history_fetch.h"
+
 #include <windows.h>
 #include <cstddef>
 #include <span>
@@ -27,11 +29,8 @@ class HistoryStore {
     static constexpr DWORD writerWaitMs = 3000;
     // No deadline of the caller's: the writer waits writerWaitMs.
     static constexpr ULONGLONG noDeadline = ~0ull;
-    // The most a fetch hands out: the newest lines of a longer history, whole, up to this many
-    // bytes (CR LF between lines included). The programs set all of it into their message
-    // field at once, and the window answers nothing meanwhile: the cap keeps that short
-    // (docs/benchmarks.md, "A history shown").
-    static constexpr size_t fetchCap = 32 * 1024;
+    // The most a fetch hands out (history_fetch.h).
+    static constexpr size_t fetchCap = historyFetchCap;
 
     // The folder named by TELVORA_HOME when set, else "TELVORA" in the user's roaming
     // application-data folder.

@@ -1,5 +1,6 @@
 #include "telvora/store/history_text.h"
 
+#include "telvora/utf8_text.h"
 #include "win/text.h"
 
 namespace telvora {
@@ -23,37 +24,13 @@ UINT fromRegistry() {
     return static_cast<UINT>(wcstoul(value, nullptr, 10));
 }
 
-// The length of the valid UTF-8 sequence that begins at text[at] (RFC 3629: no overlong forms,
-// no surrogates, nothing past U+10FFFF); 0 when none begins there.
-size_t sequenceAt(std::string_view text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                          : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                         : 0;
-    if (length == 0 || text.size() - at < length)
-        return 0;
-    // The second byte's range is narrower after these leads.
-    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (byte(at + 1) < low || byte(at + 1) > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i)
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
-
 } // namespace
 
 std::string storableLine(std::string_view line) {
     std::string stored;
     stored.reserve(line.size());
     for (size_t at = 0; at < line.size();) {
-        size_t length = sequenceAt(line, at);
+        size_t length = utf8::sequenceAt(line, at);
         if (length == 0) {
             stored += "\xEF\xBF\xBD"; // U+FFFD
             ++at;
