@@ -797,8 +797,8 @@ check('no-receipts, and another account\'s bind: no receipt', async () => {
 });
 
 // Waits for the log to say that the account keeps a delivery, why as given.
-const kept = (account, why) => logged(l => l.event === 'kept' && l.account === account &&
-                                           l.why === why);
+const kept = (account, why, ms) =>
+    logged(l => l.event === 'kept' && l.account === account && l.why === why, ms);
 
 check('a receipt whose connection closed first comes at the account\'s next bind', async () => {
     const account = ownAccount();
@@ -1014,7 +1014,7 @@ for (const [what, why, fail, params = {}] of failures) {
             await controlOk('reply', {account, text: 'again', ...params});
         const [sent] = await delivers(first, 1, null);
         fail(first, sent);
-        await kept(account, why);
+        await kept(account, why, 3000); // well before the default deadline of 5 s
         if (!first.closed) await quiet(first);
         first.close();
         const second = await boundAs(account);
