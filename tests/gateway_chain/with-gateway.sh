@@ -39,6 +39,9 @@
 #                         localhost from the test CA
 #   GATEWAY_SMPP_SYSTEM_ID, GATEWAY_SMPP_PASSWORD   the test SMSC's account
 #   GATEWAY_SMPP_LOG      the test SMSC's log: one JSON line per PDU that it received or sent
+#   GATEWAY_SMPP_CONTROL  the test SMSC's control port, http://127.0.0.1:PORT: a POST there
+#                         asks for delivery receipts and replies (see smsc.js); replies go to
+#                         the account's number, GATEWAY_ACCOUNT_USER
 #   GATEWAY_SMPP_REFUSING_PROXY   tinyproxy, "localhost:PORT", no authorization, that refuses
 #                         CONNECT to any port but 443 (403), as office proxies do
 #   GATEWAY_PEER_PORT     a port where the command may run a gateway of its own (plain HTTP)
@@ -160,7 +163,7 @@ mkdir -p "$scratch/logs"
 claim_ports admin_port smsbox_port smsc_port sendsms_port proxy_port down_port hung_port \
     tls_port tls_other_name_port tls_expired_port tls_untrusted_port tls_forged_root_port \
     tls_forged_self_port tls_own_chain_port peer_port tls_peer_port tls_peer_untrusted_port \
-    closing_port closing_tls_port smpp_port smpps_port smpp_refusing_proxy_port
+    closing_port closing_tls_port smpp_port smpps_port smpp_refusing_proxy_port smpp_control_port
 
 # Certificates of the test CA for the host name check: NAME|CN|SAN (no SAN: no subjectAltName
 # at all). Each is served on 127.0.0.1 (the tests reach it as 127.0.0.1, as localhost, and
@@ -496,7 +499,7 @@ smsc_modules=$root/build/smsc-node/node_modules
 SMSC_PASSWORD=$smpp_password NODE_PATH=$smsc_modules start node "$here/smsc/smsc.js" \
     --port "$smpp_port" --tls-port "$smpps_port" --cert "$certs/localhost.pem" \
     --key "$certs/server.key" --system-id "$smpp_system_id" --log "$scratch/logs/smsc.jsonl" \
-    --ready "$scratch/smsc.ready"
+    --control-port "$smpp_control_port" --number "$account_user" --ready "$scratch/smsc.ready"
 smsc=${pids[-1]}
 start /usr/bin/tinyproxy -d -c "$scratch/refusing.conf"
 wait_for_port "$smpp_refusing_proxy_port" "${pids[-1]}" "refusing proxy"
@@ -543,6 +546,7 @@ export GATEWAY_SMPP_URL="smpp://127.0.0.1:$smpp_port"
 export GATEWAY_SMPPS_URL="smpps://localhost:$smpps_port"
 export GATEWAY_SMPP_SYSTEM_ID=$smpp_system_id GATEWAY_SMPP_PASSWORD=$smpp_password
 export GATEWAY_SMPP_LOG="$scratch/logs/smsc.jsonl"
+export GATEWAY_SMPP_CONTROL="http://127.0.0.1:$smpp_control_port"
 export GATEWAY_SMPP_REFUSING_PROXY="localhost:$smpp_refusing_proxy_port"
 export GATEWAY_LOGS="$scratch/logs"
 # Whatever proxy the caller's environment names is not ours.
