@@ -166,7 +166,8 @@ const Smsc& Smsc::get() {
     static const Smsc smsc{
         environment("GATEWAY_SMPP_URL"),       environment("GATEWAY_SMPPS_URL"),
         environment("GATEWAY_SMPP_SYSTEM_ID"), environment("GATEWAY_SMPP_PASSWORD"),
-        environment("GATEWAY_SMPP_LOG"),       environment("GATEWAY_SMPP_REFUSING_PROXY")};
+        environment("GATEWAY_SMPP_LOG"),       environment("GATEWAY_SMPP_REFUSING_PROXY"),
+        environment("GATEWAY_SMPP_CONTROL")};
     return smsc;
 }
 

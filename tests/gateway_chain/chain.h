@@ -61,6 +61,7 @@ struct Smsc {
     std::string systemId, password;
     std::string log;
     std::string refusingProxy; // "localhost:PORT"
+    std::string control;       // http://127.0.0.1:PORT, its requests for receipts and replies
     static const Smsc& get();
     bool ready() const { return !url.empty() && !tlsUrl.empty() && !log.empty(); }
 };
