@@ -104,6 +104,19 @@ std::vector<NumberOutcome> Session::submit(const std::vector<Recipient>& recipie
     return parts.outcomes();
 }
 
+bool Session::enquireLink(std::uint64_t until) {
+    if (state_ != State::bound)
+        return false;
+    until_ = until;
+    const std::uint32_t sequence = takeSequence();
+    if (!sendRequest(command::enquireLink, sequence, encodeEnquireLink(sequence)))
+        return false;
+    // A late answer is taken later as any answer is: it ends nothing.
+    while (state_ == State::bound && awaiting_.count(sequence) != 0 && clock_.now() < until)
+        readUntil(until);
+    return state_ == State::bound && awaiting_.count(sequence) == 0;
+}
+
 void Session::unbind(std::uint64_t until) {
     if (state_ != State::bound)
         return;

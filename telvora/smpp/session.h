@@ -60,6 +60,11 @@ class Session {
     std::vector<NumberOutcome> submit(const std::vector<Recipient>& recipients, std::size_t window,
                                       std::uint64_t until);
 
+    // Asks whether the session stands (enquire_link) and reads until its answer or until,
+    // answering the gateway's requests meanwhile: what a gateway pushes after a bind (receipts
+    // and replies it kept) comes before that answer. True when the answer came.
+    bool enquireLink(std::uint64_t until);
+
     // Ends a bound session: unbind, and its answer waited for unbindWaitMs at most, and never
     // past until. Does nothing when the session is not bound.
     void unbind(std::uint64_t until);

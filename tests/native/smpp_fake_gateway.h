@@ -54,6 +54,7 @@ inline std::string partOf(Octets submitSm) {
 struct Script {
     Answer bind;
     Answer unbind;
+    Answer enquireLink;
     // A part's tries in turn ("491701#2" for the second part to 491701); after them, and for
     // a part not named, ESME_ROK with message_id "491701-2".
     std::map<std::string, std::vector<Answer>> tries;
@@ -182,6 +183,9 @@ class FakeGateway : public Transport {
             return;
         case command::unbind:
             answer(h, script.unbind, encodeUnbindResp(h.header.sequenceNumber));
+            return;
+        case command::enquireLink:
+            answer(h, script.enquireLink, encodeEnquireLinkResp(h.header.sequenceNumber));
             return;
         }
     }

@@ -727,6 +727,52 @@ const Request requests[] = {
 INSTANTIATE_TEST_SUITE_P(Request, AnswersTheGateway, ::testing::ValuesIn(requests),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a fetch waits for after its bind: the answer to an enquire_link, with what the gateway
+// pushed before it taken and answered; at most until the time given.
+TEST(EnquiresTheLink, TakingWhatComesBeforeTheAnswer) {
+    struct Row {
+        const char* name;
+        std::function<void(Exchange&)> script; // after the bind
+        bool answered;
+        std::size_t delivered;
+        std::uint64_t tookMs; // from the enquire_link
+        bool stillBound;
+    };
+    const Row rows[] = {
+        {"answered", [](Exchange&) {}, true, 0, 10, true},
+        {"a_receipt_pushed_first",
+         [](Exchange& run) {
+             run.gateway.sendAt(run.clock.now() + 5, encodeDeliverSm(0x31, receipt()));
+         },
+         true, 1, 10, true},
+        {"never_answered", [](Exchange& run) { run.gateway.script.enquireLink = silent; }, false, 0,
+         2000, true},
+        {"the_connection_ends_first",
+         [](Exchange& run) {
+             run.gateway.script.enquireLink = silent;
+             run.gateway.endAt(run.clock.now() + 5, "the gateway closed the connection");
+         },
+         false, 0, 5, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Exchange run;
+        run.bind();
+        row.script(run);
+        const std::uint64_t asked = run.clock.now();
+        EXPECT_EQ(run.session.enquireLink(asked + 2000), row.answered);
+        EXPECT_EQ(run.delivered.size(), row.delivered);
+        EXPECT_EQ(run.clock.now() - asked, row.tookMs);
+        EXPECT_EQ(run.session.bound(), row.stillBound);
+    }
+}
+
+TEST(EnquiresTheLink, NotASessionThatIsNotBound) {
+    Exchange run;
+    EXPECT_FALSE(run.session.enquireLink(t0 + 2000));
+    EXPECT_TRUE(run.gateway.heard.empty());
+}
+
 TEST(AnswersTheGateway, AnUnbindAndTheSessionEnds) {
     Exchange run;
     run.gateway.script.answerMs = 100;
