@@ -526,6 +526,22 @@ check('late:500: the answer comes no sooner than 500 ms', async () => {
     client.close();
 });
 
+// The network benchmark's provider: each answer 300 ms after its own submit_sm, not after the
+// answer before it.
+check('late:300: three submit_sm at once are answered together, in order', async () => {
+    const client = await boundOk('late:300');
+    const start = Date.now();
+    const sequences = [1, 2, 3].map(() => client.send(ID.submit_sm,
+        submitBody('46700000061', partsOf(9, ['a'])[0])));
+    for (const sequence of sequences) {
+        const answer = await client.read();
+        const ms = Date.now() - start;
+        assert.deepEqual(pick(answer), [ID.submit_sm_resp, STATUS.ok, sequence]);
+        assert.ok(ms >= 290 && ms < 550, `sequence ${sequence} answered after ${ms} ms`);
+    }
+    client.close();
+});
+
 check('stall-submit: no answer to a submit_sm, but to an enquire_link', async () => {
     const client = await boundOk('stall-submit');
     assert.equal((await submitOne(client, 1000)).answer, null);

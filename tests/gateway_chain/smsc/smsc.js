@@ -22,7 +22,9 @@
 //   ids:decimal      message ids in decimal ("180092929"); also ids:dec
 //   throttle:N       answer ESME_RTHROTTLED (0x58) to the first N submit_sm, then accept
 //   qfull:N          the same with ESME_RMSGQFUL (0x14)
-//   late:MS          answer every submit_sm MS milliseconds late (in order)
+//   late:MS          answer every submit_sm MS milliseconds after it came, as a provider
+//                    does: several in flight wait side by side (not one after another), and
+//                    their answers go in the order they came
 //   refuse:D         answer every submit_sm to a destination_addr ending in the digit D with
 //                    ESME_RINVDSTADR (0x0B)
 //   stall-submit     never answer a submit_sm (enquire_link and unbind still are)
