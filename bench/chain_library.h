@@ -21,10 +21,12 @@ inline std::string environment(const char* name) {
 }
 
 // A folder in the temporary folder, named for the benchmark and this process, holding a copy of
-// TELVORA.dll (TELVORA_DLL_PATH) and a TELVORA.ini that names url (and ca, when given); the
-// library's history goes into it too (TELVORA_HOME).
+// TELVORA.dll (TELVORA_DLL_PATH) and a TELVORA.ini that names url (and ca, when given), then
+// more lines of [gateway] (settings: "window = 20\n..."); the library's history goes into it
+// too (TELVORA_HOME).
 inline std::filesystem::path libraryFolder(const std::string& name, const std::string& url,
-                                           const std::string& ca = "") {
+                                           const std::string& ca = "",
+                                           const std::string& settings = "") {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     auto folder =
@@ -33,19 +35,23 @@ inline std::filesystem::path libraryFolder(const std::string& name, const std::s
     std::filesystem::copy_file(TELVORA_DLL_PATH, folder / L"TELVORA.dll",
                                std::filesystem::copy_options::overwrite_existing);
     std::ofstream(folder / L"TELVORA.ini") << "[gateway]\nurl=" << url << "\n"
-                                           << (ca.empty() ? "" : "ca=" + ca + "\n");
+                                           << (ca.empty() ? "" : "ca=" + ca + "\n") << settings;
     SetEnvironmentVariableW(L"TELVORA_HOME", (folder / L"store").c_str());
     return folder;
 }
 
-// The copy in a library folder, loaded, sending one text at a time with the chain's account.
+// The copy in a library folder, loaded, sending one text at a time with the chain's account
+// (the PIN: the sendsms user's, or pin when given: the test SMSC's password).
 class ChainSender {
   public:
-    explicit ChainSender(const std::filesystem::path& folder)
+    explicit ChainSender(const std::filesystem::path& folder, const std::string& pin = "")
         : module_(LoadLibraryW((folder / L"TELVORA.dll").c_str())),
           send_(win::procedure<api::TELVORA_Send_fn>(module_, "TELVORA_Send")),
           status_(win::procedure<api::TELVORA_GETSendStat_fn>(module_, "TELVORA_GETSendStat")),
-          setProxy_(win::procedure<api::TELVORA_SetProxy_fn>(module_, "TELVORA_SetProxy")) {}
+          setProxy_(win::procedure<api::TELVORA_SetProxy_fn>(module_, "TELVORA_SetProxy")) {
+        if (!pin.empty())
+            pin_ = pin;
+    }
     ~ChainSender() {
         if (module_) {
             Sleep(100); // the last worker goes before the library does

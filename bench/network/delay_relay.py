@@ -16,9 +16,10 @@ import asyncio
 import sys
 
 
-async def carry(reader, writer, delay, first_extra):
+async def carry(reader, writer, delay, first_extra, on_bytes=None):
     """Carries one direction: every chunk is written delay seconds after it was read (the first
-    one first_extra more), in order; the end of the stream likewise."""
+    one first_extra more), in order; the end of the stream likewise. on_bytes(n) is called with
+    the size of each chunk as it is read."""
     loop = asyncio.get_running_loop()
     queue = asyncio.Queue()
 
@@ -29,6 +30,8 @@ async def carry(reader, writer, delay, first_extra):
                 data = await reader.read(65536)
             except (ConnectionError, OSError):
                 data = b""
+            if data and on_bytes:
+                on_bytes(len(data))
             await queue.put((loop.time() + delay + extra, data))
             extra = 0
             if not data:
@@ -53,9 +56,10 @@ async def carry(reader, writer, delay, first_extra):
     await asyncio.gather(take(), give())
 
 
-async def start_relay(target, up_ms, down_ms, connect_ms=0, on_connection=None):
+async def start_relay(target, up_ms, down_ms, connect_ms=0, on_connection=None, on_bytes=None):
     """A relay on a free port of 127.0.0.1 to 127.0.0.1:target (an asyncio server: its
-    sockets[0] has the port); on_connection() is called as each connection is accepted."""
+    sockets[0] has the port); on_connection() is called as each connection is accepted,
+    on_bytes(n) for every chunk it carries, either way."""
 
     async def relay(client_reader, client_writer):
         if on_connection:
@@ -67,8 +71,8 @@ async def start_relay(target, up_ms, down_ms, connect_ms=0, on_connection=None):
             return
         try:
             await asyncio.gather(
-                carry(client_reader, server_writer, up_ms / 1000, connect_ms / 1000),
-                carry(server_reader, client_writer, down_ms / 1000, 0),
+                carry(client_reader, server_writer, up_ms / 1000, connect_ms / 1000, on_bytes),
+                carry(server_reader, client_writer, down_ms / 1000, 0, on_bytes),
             )
         except asyncio.CancelledError:
             pass  # the relay shuts down: the connection ends with it

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """bench/network/run.sh's measurement, run inside tests/gateway_chain/with-gateway.sh:
 
-    measure.py WINE BENCH_EXE ROUNDS MOST [--limits]
+    measure.py WINE BENCH_EXE ROUNDS MOST [--limits | --smpp]
 
 The chain of the gateway tests, with a network between the proxy and the gateway:
     sender -> tinyproxy (Basic authorization) -> delaying relay (RTT) -> stunnel (TLS)
@@ -15,6 +15,7 @@ opened. MOST is the most numbers a message may go to (telvora::maxRecipients).
 
 --limits: only TELVORA.dll, 10 SMS at RTT 300 ms with 150 ms to answer, to more and more
 numbers: what the most numbers a message may go to follows from.
+--smpp: the sends over SMPP instead (smpp_rows.py).
 """
 import asyncio
 import os
@@ -58,16 +59,60 @@ def listening(port):
         return s.connect_ex(("127.0.0.1", port)) == 0
 
 
-class Network:
-    """The relays and stunnel of one setting (RTT, time to answer), in a thread of their own."""
+class Relays:
+    """The relays of one setting, in a thread of their own; what the delaying ones carried:
+    the connections they took and the bytes, both ways."""
 
-    def __init__(self, scratch, rtt_ms, answer_ms):
+    def __init__(self):
         self.connections = 0
+        self.bytes = 0
+        self.servers = []
         self.loop = asyncio.new_event_loop()
         self.thread = threading.Thread(target=self.loop.run_forever, daemon=True)
         self.thread.start()
+
+    def run(self, coroutine):
+        return asyncio.run_coroutine_threadsafe(coroutine, self.loop).result()
+
+    def count(self):
+        self.connections += 1
+
+    def carried(self, size):
+        self.bytes += size
+
+    def delaying(self, target, rtt_ms):
+        """A relay to target that delays by half the round trip each way: its port."""
+        server = self.run(start_relay(target, rtt_ms / 2, rtt_ms / 2, rtt_ms, self.count,
+                                      self.carried))
+        self.servers.append(server)
+        return server.sockets[0].getsockname()[1]
+
+    def close(self):
+        async def shut_down():
+            # The servers, then every connection still relayed: a relay left pending when the
+            # loop goes prints its complaints at the interpreter's end.
+            for server in self.servers:
+                server.close()
+            relays = [t for t in asyncio.all_tasks() if t is not asyncio.current_task()]
+            for relay in relays:
+                relay.cancel()
+            await asyncio.gather(*relays, return_exceptions=True)
+
+        self.run(shut_down())
+        self.loop.call_soon_threadsafe(self.loop.stop)
+        self.thread.join()
+        self.loop.close()
+
+
+class Network(Relays):
+    """The relays and stunnel of one setting (RTT, time to answer). url: https through stunnel;
+    plain_url: http to smsbox, behind the same delays."""
+
+    def __init__(self, scratch, rtt_ms, answer_ms):
+        super().__init__()
         smsbox = int(os.environ["GATEWAY_SENDSMS_URL"].split(":")[2].split("/")[0])
         answering = self.run(start_relay(smsbox, 0, answer_ms))
+        self.servers.append(answering)
         tls_port = free_port()
         certs = os.path.dirname(os.environ["GATEWAY_CA_PEM"])
         config = os.path.join(scratch, "stunnel.conf")
@@ -83,53 +128,39 @@ class Network:
             if listening(tls_port):
                 break
             time.sleep(0.05)
-        delaying = self.run(start_relay(tls_port, rtt_ms / 2, rtt_ms / 2, rtt_ms, self.count))
-        self.servers = [answering, delaying]
-        self.url = f"https://localhost:{delaying.sockets[0].getsockname()[1]}/cgi-bin/sendsms"
-
-    def run(self, coroutine):
-        return asyncio.run_coroutine_threadsafe(coroutine, self.loop).result()
-
-    def count(self):
-        self.connections += 1
+        self.url = f"https://localhost:{self.delaying(tls_port, rtt_ms)}/cgi-bin/sendsms"
+        answering_port = answering.sockets[0].getsockname()[1]
+        self.plain_url = (f"http://127.0.0.1:{self.delaying(answering_port, rtt_ms)}"
+                          "/cgi-bin/sendsms")
 
     def close(self):
-        async def shut_down():
-            # The servers, then every connection still relayed: a relay left pending when the
-            # loop goes prints its complaints at the interpreter's end.
-            for server in self.servers:
-                server.close()
-            relays = [t for t in asyncio.all_tasks() if t is not asyncio.current_task()]
-            for relay in relays:
-                relay.cancel()
-            await asyncio.gather(*relays, return_exceptions=True)
-
-        self.run(shut_down())
+        super().close()
         self.stunnel.terminate()
         self.stunnel.wait()
-        self.loop.call_soon_threadsafe(self.loop.stop)
-        self.thread.join()
-        self.loop.close()
 
 
 def numbers(n):
     return [f"+40700000{210 + i}" for i in range(n)]
 
 
-def ours(network, wine, bench, rounds, count, parts, scratch):
-    """TELVORA.dll's times (ms) and statuses, and the connections a send opened."""
+def ours(network, wine, bench, rounds, count, parts, scratch, url=None, extra=()):
+    """TELVORA.dll's times (ms) and statuses, the connections a send opened and the bytes the
+    relays carried for it (both ways). url: network.url when not given; extra: network_bench's
+    further arguments (--direct, TELVORA.ini settings)."""
     text_file = os.path.join(scratch, "text.txt")
     with open(text_file, "w") as f:
         f.write(text_of(parts))
-    before = network.connections
-    run = subprocess.run([wine, bench, str(rounds), network.url,
+    before, bytes_before = network.connections, network.bytes
+    run = subprocess.run([wine, bench, str(rounds), url or network.url,
                           windows_path(os.environ["GATEWAY_CA_PEM"]), str(count),
-                          windows_path(text_file)],
+                          windows_path(text_file), *extra],
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     sends = [line.split() for line in run.stdout.splitlines() if line.strip()]
     times = [float(ms) for ms, _ in sends]
     statuses = [int(status) for _, status in sends]
-    return times, statuses, (network.connections - before) / max(len(sends), 1)
+    done = max(len(sends), 1)
+    return (times, statuses, (network.connections - before) / done,
+            (network.bytes - bytes_before) / done)
 
 
 def curl_config(network, count, parts):
@@ -186,6 +217,9 @@ def main():
     wine, bench, rounds, most = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
     limits = "--limits" in sys.argv
     scratch = tempfile.mkdtemp(prefix="network-bench.")
+    if "--smpp" in sys.argv:
+        from smpp_rows import smpp_rows
+        return smpp_rows(wine, bench, rounds, scratch)
     widths = (6, 8, 18, 10, 7, 5, 10, 7, 6)
     print(line(("RTT ms", "answer", "send", "ours ms", "status", "conn",
                 "curl ms", "conn", "x curl"), widths))
@@ -202,8 +236,8 @@ def main():
         try:
             for count, parts in rows:
                 send = f"{parts} SMS to {count} number{'s' if count > 1 else ''}"
-                times, statuses, opened = ours(network, wine, bench, rounds, count, parts,
-                                               scratch)
+                times, statuses, opened, _ = ours(network, wine, bench, rounds, count, parts,
+                                                  scratch)
                 ours_ms = statistics.median(times) if times else float("nan")
                 ours_status = -1 if -1 in statuses or not statuses else 0
                 cells = [rtt, f"{answer} ms", send, f"{ours_ms:.0f}", ours_status,

@@ -7,11 +7,14 @@
 # chain over one connection; the connections each send opened, as the relay counts them.
 # Targets: one number at most 1.2 x curl; eight numbers faster than curl; ten SMS to eight
 # numbers at RTT 300 ms ends 0 within the transaction's 30 s.
-#   bench/network/run.sh [BUILD_DIR] [ROUNDS] [--limits]
+#   bench/network/run.sh [BUILD_DIR] [ROUNDS] [--limits | --smpp]
 # BUILD_DIR: build/win64 (the default) or build/win32; ROUNDS: sends a row (the median), 3. It
 # runs in the tests' Wine prefix (scripts/with-wine.sh).
 # --limits: ten SMS to 8, 12, ... 24 numbers at RTT 300 ms and 150 ms to answer, TELVORA.dll
 # only (what telvora::maxRecipients follows from).
+# --smpp: instead of the rows above, sends over SMPP to the test SMSC behind the same relay
+# (smpp_rows.py): 10 SMS to 16 numbers with 150 ms to answer at windows 10 and 20, 3 SMS to one
+# number, at RTT 300 ms; each against its target, its floor and the HTTP send's bytes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/win64}" && pwd)
