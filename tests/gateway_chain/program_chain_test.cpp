@@ -17,6 +17,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace chain;
@@ -30,12 +31,24 @@ struct Program {
     const wchar_t* caption; // the main window's
     const wchar_t* success;
     const wchar_t* error;
+    const wchar_t* proxyCaption; // the proxy window's, and its button that keeps what is typed
+    const wchar_t* proxyOk;
 };
 
-const Program smsdesk{"smsdesk", SMSDESK_PATH, sender::kMainCaption, L"OK All Done!",
-                      L"Error!  :("};
-const Program compact{"smsdesk-compact", COMPACT_PATH, compact::kMainCaption, L"OK All done.",
-                      L"Error :("};
+const Program smsdesk{.name = "smsdesk",
+                      .path = SMSDESK_PATH,
+                      .caption = sender::kMainCaption,
+                      .success = L"OK All Done!",
+                      .error = L"Error!  :(",
+                      .proxyCaption = L"Proxy settings",
+                      .proxyOk = L"OK"};
+const Program compact{.name = "smsdesk-compact",
+                      .path = COMPACT_PATH,
+                      .caption = compact::kMainCaption,
+                      .success = L"OK All done.",
+                      .error = L"Error :(",
+                      .proxyCaption = L"Proxy Settings",
+                      .proxyOk = L"Ok"};
 
 struct Case {
     const char* what;
@@ -144,6 +157,22 @@ std::wstring finalStatus(HWND main, const Program& program) {
     return shown;
 }
 
+// As the user does: Proxy Settings, the chain's proxy in its three fields, OK.
+void typeProxySettings(const Process& process, HWND main, const Program& program) {
+    const Services& s = Services::get();
+    press(findChild(main, L"Button", L"Proxy Settings"));
+    HWND proxy = process.waitForWindow(
+        [&](HWND w) { return IsWindowVisible(w) && text(w) == program.proxyCaption; });
+    ASSERT_TRUE(proxy);
+    std::vector<HWND> fields = editsOf(proxy); // server, user, password
+    ASSERT_EQ(fields.size(), 3u);
+    ASSERT_TRUE(setText(fields[0], widened(s.proxy)));
+    ASSERT_TRUE(setText(fields[1], widened(s.proxyUser)));
+    ASSERT_TRUE(setText(fields[2], widened(s.proxyPassword)));
+    press(findChild(proxy, L"Button", program.proxyOk));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindowVisible(proxy); }));
+}
+
 class ProgramChain : public ChainTest {};
 
 TEST_F(ProgramChain, TheProgramsSendThroughTheRealChain) {
@@ -184,18 +213,7 @@ TEST_F(ProgramChain, TheProgramsSendThroughTheRealChain) {
         ASSERT_TRUE(setText(edits[2], L"+40 700 000 003"));
         ASSERT_TRUE(setText(edits[3], c.text));
         if (c.throughProxy) {
-            // As the user does: Proxy Settings, the three fields, OK.
-            press(findChild(main, L"Button", L"Proxy Settings"));
-            HWND proxy = process->waitForWindow(
-                [](HWND w) { return IsWindowVisible(w) && text(w) == L"Proxy settings"; });
-            ASSERT_TRUE(proxy);
-            std::vector<HWND> fields = editsOf(proxy); // server, user, password
-            ASSERT_EQ(fields.size(), 3u);
-            ASSERT_TRUE(setText(fields[0], widened(s.proxy)));
-            ASSERT_TRUE(setText(fields[1], widened(s.proxyUser)));
-            ASSERT_TRUE(setText(fields[2], widened(s.proxyPassword)));
-            press(findChild(proxy, L"Button", L"OK"));
-            ASSERT_TRUE(waitUntil([&] { return !IsWindowVisible(proxy); }));
+            ASSERT_NO_FATAL_FAILURE(typeProxySettings(*process, main, c.program));
         }
 
         ASSERT_TRUE(pressSend(main));
@@ -464,6 +482,134 @@ TEST_F(ProgramChain, ASendCutOffByTheProgramsEndShowsWithItsOutcomeNotRecorded) 
                             std::wstring::npos &&
                         history.ends_with(cutOff))
                 << utf8(history);
+        }
+        close(run.main);
+        EXPECT_EQ(run.process->waitForExit(), 0u);
+    }
+}
+
+// The test SMSC's account and the test CA, after the url in the TELVORA.ini that Running wrote.
+void addSmppAccount(Scratch& scratch) {
+    std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")),
+                  std::ios::binary | std::ios::app)
+        << "ca=" << utf8(windowsPath(Services::get().caPem)) << "\r\n"
+        << "system-id=" << Smsc::get().systemId << "\r\n";
+}
+
+// The parts that reached the test SMSC, by number and part ("null" for one SMS), each time one
+// came.
+using SmsPart = std::pair<std::string, std::string>;
+std::map<SmsPart, int> partsArrived(const std::vector<SmscEntry>& log) {
+    std::map<SmsPart, int> parts;
+    for (const SmscEntry& e : log)
+        if (e.is("in", "submit_sm"))
+            ++parts[{e["destination_addr"], e["udh_part"]}];
+    return parts;
+}
+
+// The message id that the test SMSC gave a part when it took it; empty when it did not.
+std::string messageIdOf(const std::vector<SmscEntry>& log, const SmsPart& part) {
+    for (const SmscEntry& e : log)
+        if (e.is("out", "submit_sm_resp") && e["accepted"] == "true" &&
+            SmsPart{e["destination_addr"], e["udh_part"]} == part)
+            return e["message_id"];
+    return "";
+}
+
+// Both programs over SMPP as the user sends: smpp:// and smpps://, directly and through the
+// proxy typed into Proxy Settings, to two numbers; texts of one SMS, and of two through
+// smsdesk-compact (smsdesk's message field takes 160 characters); a wrong PIN. The SMSC's log
+// says what reached it and how, the proxy's log whether the connection went through it, and
+// Get History shows each number's line with the message id that the SMSC gave its last part.
+TEST_F(ProgramChain, TheProgramsSendOverSmpp) {
+    const Services& s = Services::get();
+    const Smsc& smsc = Smsc::get();
+    ASSERT_TRUE(smsc.ready()) << "run through tests/gateway_chain/with-gateway.sh";
+    const std::wstring twoSms = numberedText(300, L"over smpp");
+    struct Case {
+        const char* what;
+        const Program& program;
+        bool tls;
+        bool throughProxy;
+        std::wstring text;
+        int sms; // the SMS the text takes; 0: a wrong PIN, and nothing goes
+    };
+    const Case cases[] = {
+        {"smsdesk, smpp, directly", smsdesk, false, false, L"\u00fcber smpp, 5 \u20ac", 1},
+        {"smsdesk, smpps, directly", smsdesk, true, false, L"smpps din Bucure\u0219ti", 1},
+        {"smsdesk, smpp, through the proxy", smsdesk, false, true, L"smpp through the proxy", 1},
+        {"smsdesk, smpps, through the proxy", smsdesk, true, true, L"smpps, proxy, \u00fc \u20ac",
+         1},
+        {"smsdesk, a wrong PIN", smsdesk, true, true, L"never sent", 0},
+        {"smsdesk-compact, smpp, directly, two SMS", compact, false, false, twoSms, 2},
+        {"smsdesk-compact, smpps, directly", compact, true, false, L"compact \u00fcber smpps", 1},
+        {"smsdesk-compact, smpp, through the proxy", compact, false, true, L"compact, proxy", 1},
+        {"smsdesk-compact, smpps, through the proxy, two SMS", compact, true, true, twoSms, 2},
+        {"smsdesk-compact, a wrong PIN", compact, false, false, L"never sent", 0},
+    };
+    const std::vector<std::string> numbers{"40700000002", "40700000003"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string url = c.tls ? smsc.tlsUrl : smsc.url;
+        Running run(c.program, L"smpp", url, addSmppAccount);
+        ASSERT_TRUE(run.ready());
+        ASSERT_TRUE(setText(run.edits[0], widened(s.accountUser)));
+        ASSERT_TRUE(setText(run.edits[1], widened(c.sms ? smsc.password : "Sm-0000")));
+        ASSERT_TRUE(setText(run.edits[2], L"+40 700 000 002; +40 700 000 003"));
+        ASSERT_TRUE(setText(run.edits[3], c.text));
+        if (c.throughProxy) {
+            ASSERT_NO_FATAL_FAILURE(typeProxySettings(*run.process, run.main, c.program));
+        }
+        Logs logs;
+        SmscLog smscLog;
+
+        ASSERT_TRUE(pressSend(run.main));
+        EXPECT_EQ(finalStatus(run.main, c.program), c.sms ? c.program.success : c.program.error);
+        // The end of the connection is the last line the SMSC writes of a send.
+        std::vector<SmscEntry> log;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                log = smscLog.since();
+                return !log.empty() && log.back()["event"] == "close";
+            },
+            10000));
+        std::map<SmsPart, int> expected;
+        for (const std::string& number : numbers)
+            for (int part = 1; part <= c.sms; ++part)
+                expected[{number, c.sms == 1 ? "null" : std::to_string(part)}] = 1;
+        EXPECT_EQ(partsArrived(log), expected);
+        size_t binds = 0;
+        for (const SmscEntry& e : log) {
+            if (e["dir"] != "in")
+                continue;
+            EXPECT_EQ(e["transport"], c.tls ? "tls" : "tcp");
+            if (e.is("in", "bind_transceiver")) {
+                ++binds;
+                EXPECT_EQ(e["password"], c.sms ? "right" : "wrong");
+            } else {
+                EXPECT_NE(c.sms, 0) << "after a refused login the SMSC got " << e["command"];
+            }
+        }
+        EXPECT_EQ(binds, 1u);
+        auto written = logs.written();
+        const std::string target = "CONNECT " + url.substr(url.find("://") + 3) + " ";
+        EXPECT_EQ(written["tinyproxy.log"].find(target) != std::string::npos, c.throughProxy)
+            << written["tinyproxy.log"];
+        for (auto& [name, text] : written)
+            EXPECT_EQ(text.find(smsc.password), std::string::npos) << name << " holds the PIN";
+
+        if (c.sms) {
+            std::wstring history = historyShown(run);
+            for (const std::string& number : numbers) {
+                SCOPED_TRACE(number);
+                const std::string id =
+                    messageIdOf(log, {number, c.sms == 1 ? "null" : std::to_string(c.sms)});
+                EXPECT_FALSE(id.empty());
+                std::wstring line = L", to +" + widened(number) + L", " + c.text +
+                                    L"  [message id " + widened(id) + L"]  [" +
+                                    std::to_wstring(c.sms) + L" SMS]";
+                EXPECT_NE(history.find(line), std::wstring::npos) << utf8(history);
+            }
         }
         close(run.main);
         EXPECT_EQ(run.process->waitForExit(), 0u);
