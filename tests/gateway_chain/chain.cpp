@@ -230,6 +230,14 @@ std::vector<SmscEntry> SmscLog::since() const {
     return entries;
 }
 
+std::map<SmscPart, int> partsReceived(const std::vector<SmscEntry>& log) {
+    std::map<SmscPart, int> parts;
+    for (const SmscEntry& e : log)
+        if (e.is("in", "submit_sm"))
+            ++parts[{e["destination_addr"], e["udh_part"]}];
+    return parts;
+}
+
 uint16_t Services::proxyPort() const {
     return static_cast<uint16_t>(std::stoi(proxy.substr(proxy.rfind(':') + 1)));
 }

@@ -85,6 +85,12 @@ class SmscLog {
     uintmax_t start_;
 };
 
+// A part of a message to a number as the SMSC's log names it: destination_addr and udh_part
+// ("null" for a message of one SMS).
+using SmscPart = std::pair<std::string, std::string>;
+// How often each part reached the SMSC (its submit_sm received).
+std::map<SmscPart, int> partsReceived(const std::vector<SmscEntry>& log);
+
 // A test through the chain: it needs the services that with-gateway.sh started.
 class ChainTest : public ::testing::Test {
   protected:

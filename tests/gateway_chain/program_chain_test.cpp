@@ -496,16 +496,7 @@ void addSmppAccount(Scratch& scratch) {
         << "system-id=" << Smsc::get().systemId << "\r\n";
 }
 
-// The parts that reached the test SMSC, by number and part ("null" for one SMS), each time one
-// came.
-using SmsPart = std::pair<std::string, std::string>;
-std::map<SmsPart, int> partsArrived(const std::vector<SmscEntry>& log) {
-    std::map<SmsPart, int> parts;
-    for (const SmscEntry& e : log)
-        if (e.is("in", "submit_sm"))
-            ++parts[{e["destination_addr"], e["udh_part"]}];
-    return parts;
-}
+using SmsPart = SmscPart;
 
 // The message id that the test SMSC gave a part when it took it; empty when it did not.
 std::string messageIdOf(const std::vector<SmscEntry>& log, const SmsPart& part) {
@@ -577,7 +568,7 @@ TEST_F(ProgramChain, TheProgramsSendOverSmpp) {
         for (const std::string& number : numbers)
             for (int part = 1; part <= c.sms; ++part)
                 expected[{number, c.sms == 1 ? "null" : std::to_string(part)}] = 1;
-        EXPECT_EQ(partsArrived(log), expected);
+        EXPECT_EQ(partsReceived(log), expected);
         size_t binds = 0;
         for (const SmscEntry& e : log) {
             if (e["dir"] != "in")

@@ -34,17 +34,9 @@ struct SmppResult {
     std::vector<SmscEntry> log;       // what the SMSC wrote during the send
 };
 
-// A part of the message to a number: destination_addr and udh_part ("null" for one SMS).
-using PartTo = std::pair<std::string, std::string>;
+using PartTo = SmscPart;
 
-// The parts that reached the SMSC (each time one came), and those it took.
-std::map<PartTo, int> partsReceived(const std::vector<SmscEntry>& log) {
-    std::map<PartTo, int> parts;
-    for (const SmscEntry& e : log)
-        if (e.is("in", "submit_sm"))
-            ++parts[{e["destination_addr"], e["udh_part"]}];
-    return parts;
-}
+// The parts that the SMSC took (partsReceived: each time one came).
 std::map<PartTo, int> partsTaken(const std::vector<SmscEntry>& log) {
     std::map<PartTo, int> parts;
     for (const SmscEntry& e : log)
