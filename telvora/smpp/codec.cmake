@@ -7,7 +7,8 @@ set(smsdesk_smpp_codec_sources
     ${CMAKE_CURRENT_LIST_DIR}/octet_reader.cpp ${CMAKE_CURRENT_LIST_DIR}/octet_writer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pdu_header.cpp ${CMAKE_CURRENT_LIST_DIR}/tlv.cpp
     ${CMAKE_CURRENT_LIST_DIR}/message_id.cpp ${CMAKE_CURRENT_LIST_DIR}/receipt.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/short_message_text.cpp ${CMAKE_CURRENT_LIST_DIR}/user_data.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/reply_parts.cpp ${CMAKE_CURRENT_LIST_DIR}/short_message_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/user_data.cpp)
 set(smsdesk_smpp_session_sources
     ${CMAKE_CURRENT_LIST_DIR}/login.cpp ${CMAKE_CURRENT_LIST_DIR}/session.cpp
     ${CMAKE_CURRENT_LIST_DIR}/submit_window.cpp)
