@@ -8,9 +8,9 @@ JOBS ?= $(shell nproc)
 run: setup build
 	scripts/run.sh $(PROGRAM)
 
-# The formatting; the native tests of the code free of Windows headers, and two and a half
-# minutes of fuzzing its SMPP decoder and session and the other readers (scripts/fuzz.sh, each
-# target for its own seconds); then the same tests on both
+# The formatting; the native tests of the code free of Windows headers, and a short run of
+# fuzzing its SMPP decoder, session and receipts and the other readers (scripts/fuzz.sh, each
+# target for its own seconds: docs/testing.md); then the same tests on both
 # builds: x86_64 under 64-bit Wine, then i686 (the release) under 32-bit Wine
 # (scripts/with-wine.sh --i686). All run even when one fails.
 test: setup-test setup-i686 format build
