@@ -33,10 +33,9 @@ std::string numberList(const std::vector<std::size_t>& numbers) {
     return list;
 }
 
-// "parts 2-3 of 5 did not come in time"; crowded says why it went early.
+// "SMS 2-3 of 5 did not come in time"; crowded says why it went early.
 std::string missingProblem(const Reply& reply, const std::string& crowded) {
-    std::string parts = (reply.missing.size() == 1 ? "part " : "parts ") +
-                        numberList(reply.missing) + " of " + std::to_string(reply.total);
+    std::string parts = "SMS " + numberList(reply.missing) + " of " + std::to_string(reply.total);
     switch (reply.completion) {
     case Completion::whole:
         break;
@@ -133,7 +132,7 @@ Reply ReplyParts::handOut(Held::iterator waiting, Completion completion) {
         std::vector<std::string> problems = part->second.problems;
         problems.insert(problems.end(), text.problems.begin(), text.problems.end());
         for (const std::string& problem : problems)
-            reply.text.problems.push_back("part " + std::to_string(number) + ": " + problem);
+            reply.text.problems.push_back("SMS " + std::to_string(number) + ": " + problem);
     }
     if (!reply.missing.empty())
         reply.text.problems.push_back(missingProblem(reply, crowdedWords()));

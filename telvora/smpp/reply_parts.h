@@ -35,7 +35,7 @@ struct Reply {
     std::vector<std::size_t> missing; // the numbers (1 to total) of the parts that did not come
     Completion completion = Completion::whole;
     // The texts of the parts that came, in their order, each decoded by its own data_coding.
-    // Its problems: each part's ("part 2: ..."), then which parts are missing, and why.
+    // Its problems: each part's ("SMS 2: ..."), then which parts are missing, and why.
     MessageText text;
     bool operator==(const Reply&) const = default;
 };

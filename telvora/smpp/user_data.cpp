@@ -27,8 +27,8 @@ std::optional<PartOf> checkedPart(PartOf part, const char* says, UserData& data)
     if (part.total == 1 && part.number == 1)
         return std::nullopt;
     if (part.total == 0 || part.number == 0 || part.number > part.total) {
-        data.problems.push_back(std::string(says) + " part " + std::to_string(part.number) +
-                                " of " + std::to_string(part.total) +
+        data.problems.push_back(std::string(says) + " SMS " + std::to_string(part.number) + " of " +
+                                std::to_string(part.total) +
                                 ": the message is taken as one of its own");
         return std::nullopt;
     }

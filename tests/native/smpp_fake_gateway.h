@@ -237,7 +237,7 @@ inline Recipient to(const std::string& number, int count) {
                                     static_cast<std::uint8_t>(count),
                                     static_cast<std::uint8_t>(part)};
         }
-        std::string text = "part " + std::to_string(part);
+        std::string text = "SMS " + std::to_string(part);
         message.shortMessage.insert(message.shortMessage.end(), text.begin(), text.end());
         recipient.parts.push_back(message);
     }

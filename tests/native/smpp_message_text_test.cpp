@@ -203,12 +203,12 @@ const Data userDatas[] = {
      messageOf(0x40, "050003 2a0203 4869"),
      "4869",
      std::nullopt,
-     {"the UDH says part 3 of 2: the message is taken as one of its own"}},
+     {"the UDH says SMS 3 of 2: the message is taken as one of its own"}},
     {"part_0",
      messageOf(0, "4869", sar(1, 2, 0)),
      "4869",
      std::nullopt,
-     {"the sar_ TLVs say part 0 of 2: the message is taken as one of its own"}},
+     {"the sar_ TLVs say SMS 0 of 2: the message is taken as one of its own"}},
     {"sar_tlvs_not_all_there",
      messageOf(0, "4869", {sarMsgRefNumTlv(1), sarSegmentSeqnumTlv(1)}),
      "4869",
@@ -241,7 +241,7 @@ TEST(MessageText, DecodesTheUserDataAndSaysItsProblemsFirst) {
     EXPECT_EQ(messageText(message),
               (MessageText{"H\uFFFD",
                            true,
-                           {"the UDH says part 3 of 2: the message is taken as one of its own",
+                           {"the UDH says SMS 3 of 2: the message is taken as one of its own",
                             "1 surrogate is alone in the UCS-2: each is shown as U+FFFD"}}));
     DeliverSm payload = messageOf(0, "", {messagePayloadTlv(hex("48 69 1B65"))});
     EXPECT_EQ(messageText(payload), (MessageText{"Hi€"}));

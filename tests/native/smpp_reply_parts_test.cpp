@@ -109,7 +109,7 @@ TEST_P(JoiningParts, InAnyOrderAndEachPartOnce) {
         came.insert(number);
         std::size_t before = joiner.out.size();
         joiner.add(part(0x2A, 3, number, texts[number - 1]), nowMs++);
-        EXPECT_EQ(joiner.out.size(), before + (last ? 1 : 0)) << "part " << int(number);
+        EXPECT_EQ(joiner.out.size(), before + (last ? 1 : 0)) << "SMS " << int(number);
     }
     ASSERT_EQ(joiner.out.size(), 1u);
     const Reply& reply = joiner.out[0];
@@ -180,7 +180,7 @@ TEST(ReplyParts, AReplyInOnePartAtOnce) {
     EXPECT_EQ(joiner.out[0].text,
               (MessageText{"€\uFFFD",
                            true,
-                           {"the UDH says part 3 of 2: the message is taken as one of its own",
+                           {"the UDH says SMS 3 of 2: the message is taken as one of its own",
                             "UCS-2 takes octets in twos, and 3 octets came: the last is shown as "
                             "U+FFFD"}}));
     EXPECT_EQ(joiner.out[0].firstPartMs, 5u);
@@ -198,11 +198,10 @@ TEST(ReplyParts, EachPartInItsOwnCoding) {
     second.shortMessage.insert(second.shortMessage.end(), {0x20, 0xAC, 0xDE, 0x00});
     joiner.add(second);
     ASSERT_EQ(joiner.out.size(), 1u);
-    EXPECT_EQ(
-        joiner.out[0].text,
-        (MessageText{"Hi €\uFFFD",
-                     true,
-                     {"part 2: 1 surrogate is alone in the UCS-2: each is shown as U+FFFD"}}));
+    EXPECT_EQ(joiner.out[0].text,
+              (MessageText{"Hi €\uFFFD",
+                           true,
+                           {"SMS 2: 1 surrogate is alone in the UCS-2: each is shown as U+FFFD"}}));
 }
 
 // waitMs after its first part, not its last, a reply goes as what came.
@@ -217,7 +216,7 @@ TEST(ReplyParts, TheIncompleteAfterTheirTime) {
     ASSERT_EQ(joiner.out.size(), 1u);
     const Reply& reply = joiner.out[0];
     EXPECT_EQ(reply.text,
-              (MessageText{"one four ", true, {"parts 2-3, 5 of 5 did not come in time"}}));
+              (MessageText{"one four ", true, {"SMS 2-3, 5 of 5 did not come in time"}}));
     EXPECT_EQ(reply.missing, (std::vector<std::size_t>{2, 3, 5}));
     EXPECT_EQ(reply.completion, Completion::timedOut);
     EXPECT_EQ(reply.firstPartMs, 1000u);
@@ -227,7 +226,7 @@ TEST(ReplyParts, TheIncompleteAfterTheirTime) {
     std::vector<Reply> rest = joiner.parts.takeAll();
     ASSERT_EQ(rest.size(), 1u);
     EXPECT_EQ(rest[0].text.problems,
-              std::vector<std::string>{"part 2 of 2 had not come when the parts held were taken"});
+              std::vector<std::string>{"SMS 2 of 2 had not come when the parts held were taken"});
     EXPECT_EQ(rest[0].completion, Completion::takenAll);
     EXPECT_EQ(joiner.parts.held(), 0u);
 }
@@ -250,7 +249,7 @@ TEST(ReplyParts, AReplyOfMoreThan64KiB) {
     std::size_t cameEarly = 255 - early.missing.size();
     EXPECT_EQ(early.missing.front(), cameEarly + 1);
     EXPECT_EQ(early.text.problems,
-              std::vector<std::string>{"parts " + std::to_string(cameEarly + 1) +
+              std::vector<std::string>{"SMS " + std::to_string(cameEarly + 1) +
                                        "-255 of 255 had not come when more than 64 KiB of parts "
                                        "were held"});
     joiner.due(255 + waitMs);
@@ -266,7 +265,7 @@ TEST(ReplyParts, AThousandReferences) {
     Joiner joiner;
     for (int reference = 0; reference < 1000; ++reference) {
         joiner.add(part16(static_cast<std::uint16_t>(reference), 2, 1,
-                          "part " + std::to_string(reference) + std::string(90, '.')),
+                          "reply " + std::to_string(reference) + std::string(90, '.')),
                    reference);
         ASSERT_LE(joiner.parts.held(), ReplyParts::mostHeldByDefault);
     }
