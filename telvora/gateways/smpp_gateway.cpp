@@ -66,8 +66,9 @@ void takeOutcomes(const std::vector<smpp::NumberOutcome>& outcomes,
 
 // A receipt or a reply that comes during a send is not recorded yet: the gateway is told to
 // deliver it again later, so that none is lost.
-std::uint32_t keepForLater(const smpp::DeliverSm&) {
-    return smpp::ESME_RX_T_APPN;
+void keepForLater(smpp::Session& session, const std::vector<smpp::Delivered>& arrived) {
+    for (const smpp::Delivered& delivered : arrived)
+        session.answerDelivery(delivered.sequence, smpp::ESME_RX_T_APPN);
 }
 
 size_t partsOf(const std::vector<smpp::Recipient>& recipients) {
@@ -89,11 +90,13 @@ std::wstring exchange(const StreamAddress& address, const smpp::Login& login,
     SendProgress progress(stages, partsOf(recipients));
     const TickClock clock;
     StreamTransport transport(connection);
-    smpp::Session session(transport, clock,
-                          {.bindSent = [&] { progress.connected(); },
-                           .bound = [&] { progress.answered(); },
-                           .partSettled = [&] { progress.requestDone(); },
-                           .delivered = keepForLater});
+    smpp::Session session(
+        transport, clock,
+        {.bindSent = [&] { progress.connected(); },
+         .bound = [&] { progress.answered(); },
+         .partSettled = [&] { progress.requestDone(); },
+         .delivered =
+             [&](const std::vector<smpp::Delivered>& arrived) { keepForLater(session, arrived); }});
     if (auto refused = session.bind(login, deadline))
         return win::utf16FromUtf8(*refused);
     takeOutcomes(session.submit(recipients, window, deadline), deliveries);

@@ -117,6 +117,19 @@ bool Session::enquireLink(std::uint64_t until) {
     return state_ == State::bound && awaiting_.count(sequence) == 0;
 }
 
+void Session::listen(std::uint64_t until) {
+    if (state_ != State::bound)
+        return;
+    until_ = until;
+    readUntil(until);
+}
+
+bool Session::answerDelivery(std::uint32_t sequence, std::uint32_t status) {
+    if (unanswered_.erase(sequence) == 0 || state_ == State::closed)
+        return false;
+    return sendPdu(encodeDeliverSmResp(sequence, status));
+}
+
 void Session::unbind(std::uint64_t until) {
     if (state_ != State::bound)
         return;
@@ -193,6 +206,7 @@ void Session::readUntil(std::uint64_t until) {
     }
     if (received.ended && state_ != State::closed)
         connectionEnded(*received.ended);
+    handOverDeliveries();
 }
 
 void Session::handle(const Octets& pdu) {
@@ -214,7 +228,7 @@ void Session::answerRequest(const Decoded& decoded) {
         sendPdu(encodeEnquireLinkResp(sequence));
         return;
     case command::deliverSm:
-        answerDeliverSm(sequence, std::get<DeliverSm>(decoded.body));
+        arrived_.push_back({sequence, std::get<DeliverSm>(decoded.body)});
         return;
     case command::unbind:
         if (sendPdu(encodeUnbindResp(sequence)) && state_ != State::unbinding)
@@ -225,17 +239,27 @@ void Session::answerRequest(const Decoded& decoded) {
     sendPdu(encodeGenericNack(sequence, ESME_RINVCMDID));
 }
 
-void Session::answerDeliverSm(std::uint32_t sequence, const DeliverSm& message) {
-    std::uint32_t status = ESME_ROK;
-    if (events_.delivered) {
-        // The owner's fault must not leave the gateway unanswered; it delivers again later.
-        try {
-            status = events_.delivered(message);
-        } catch (...) {
-            status = ESME_RX_T_APPN;
-        }
+// After the read's answers were taken, so that a receipt that came with its submit_sm_resp finds
+// its message id known.
+void Session::handOverDeliveries() {
+    std::vector<Delivered> arrived = std::move(arrived_);
+    arrived_.clear();
+    if (arrived.empty() || state_ == State::closed)
+        return;
+    for (const Delivered& delivered : arrived)
+        unanswered_.insert(delivered.sequence);
+    if (!events_.delivered) {
+        for (const Delivered& delivered : arrived)
+            answerDelivery(delivered.sequence, ESME_ROK);
+        return;
     }
-    sendPdu(encodeDeliverSmResp(sequence, status));
+    try {
+        events_.delivered(arrived);
+    } catch (...) {
+        // The owner's fault must not leave the gateway unanswered; it delivers again later.
+        for (const Delivered& delivered : arrived)
+            answerDelivery(delivered.sequence, ESME_RX_T_APPN);
+    }
 }
 
 void Session::takeAnswer(const Decoded& decoded) {

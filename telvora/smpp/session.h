@@ -1,7 +1,7 @@
 // One SMPP session over a transport (transport.h): the bind, the submit_sm of a send, the
 // unbind; and, all the while, the gateway's own requests answered (enquire_link, deliver_sm,
 // unbind, a command unknown here). It only reads while one of its calls runs, and one thread
-// at a time may call it.
+// at a time may call it. Between a library's transactions, listen() keeps reading.
 //
 // The glue of a gateway: check loginProblem() before connecting; then bind(), submit() and
 // unbind() on the open connection, unbind() whatever came before.
@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,16 +25,24 @@ namespace telvora::smpp {
 
 struct Decoded;
 
+// A deliver_sm (a receipt, a reply) and the sequence_number its answer must carry.
+struct Delivered {
+    std::uint32_t sequence = 0;
+    DeliverSm message;
+};
+
 // What the session tells its owner while it runs; each may be left empty.
 struct SessionEvents {
     std::function<void()> bindSent;    // logging in: the bind_transceiver has gone
     std::function<void()> bound;       // sending: the gateway took the bind
     std::function<void()> partSettled; // a part got its last answer: taken or refused
-    // A deliver_sm (a receipt, a reply). Returns the status its deliver_sm_resp carries:
-    // ESME_ROK once it is kept, ESME_RX_T_APPN when it cannot be kept now (the history cannot be
-    // written), so that the gateway delivers it again later. Left empty, each is answered
-    // ESME_ROK; when it throws, ESME_RX_T_APPN.
-    std::function<std::uint32_t(const DeliverSm&)> delivered;
+    // The deliver_sm that came in one read, in their order, after the answers that came with
+    // them were taken. The owner answers each through answerDelivery(): ESME_ROK once it is
+    // kept, ESME_RX_T_APPN when it cannot be kept now (the history cannot be written), so that
+    // the gateway delivers it again later; at once or in a later call. Left empty, each is
+    // answered ESME_ROK; when it throws, those it left unanswered get ESME_RX_T_APPN. None is
+    // handed over from a read that ended the session: the gateway delivers those again.
+    std::function<void(const std::vector<Delivered>&)> delivered;
 };
 
 class Session {
@@ -65,9 +74,24 @@ class Session {
     // and replies it kept) comes before that answer. True when the answer came.
     bool enquireLink(std::uint64_t until);
 
+    // Reads until until, or until the transport's wait ends early (transport.h), answering the
+    // gateway's requests, while the session stands.
+    void listen(std::uint64_t until);
+
+    // Answers a deliver_sm handed over by SessionEvents::delivered that is still unanswered;
+    // false when there is none of that sequence_number, or the answer could not go.
+    bool answerDelivery(std::uint32_t sequence, std::uint32_t status);
+
     // Ends a bound session: unbind, and its answer waited for unbindWaitMs at most, and never
     // past until. Does nothing when the session is not bound.
     void unbind(std::uint64_t until);
+
+    // The owner changes: a transaction's events while it runs, a listener's between them.
+    void setEvents(SessionEvents events) { events_ = std::move(events); }
+
+    // The send that submit() runs, while it runs (for the events it calls): its outcomes so far
+    // and the parts in flight; null otherwise.
+    const SubmitWindow* sending() const { return window_; }
 
     bool bound() const { return state_ == State::bound; }
     // Why the session ended when it did not end by our unbind; nothing while it stands.
@@ -84,7 +108,7 @@ class Session {
     void readUntil(std::uint64_t until);
     void handle(const Octets& pdu);
     void answerRequest(const Decoded& decoded);
-    void answerDeliverSm(std::uint32_t sequence, const DeliverSm& message);
+    void handOverDeliveries();
     void takeAnswer(const Decoded& decoded);
     void takeBindAnswer(std::uint32_t status, bool nack);
     void takeSubmitAnswer(const Decoded& decoded, bool nack);
@@ -101,6 +125,8 @@ class Session {
     std::uint32_t nextSequence_ = 1;
     std::map<std::uint32_t, std::uint32_t> awaiting_; // sequence_number -> command_id asked
     SubmitWindow* window_ = nullptr;                  // the send that submit() runs
+    std::vector<Delivered> arrived_;     // deliver_sm of the read that runs, not handed over
+    std::set<std::uint32_t> unanswered_; // deliver_sm handed over, not answered yet
 };
 
 } // namespace telvora::smpp

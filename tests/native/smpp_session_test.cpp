@@ -80,9 +80,11 @@ struct Exchange {
                 .bound = [this] { told.push_back(heardSoFar("bound")); },
                 .partSettled = [this] { told.push_back("settled"); },
                 .delivered =
-                    [this](const DeliverSm& message) {
-                        delivered.push_back(message);
-                        return keep(message);
+                    [this](const std::vector<Delivered>& arrived) {
+                        for (const Delivered& one : arrived) {
+                            delivered.push_back(one.message);
+                            session.answerDelivery(one.sequence, keep(one.message));
+                        }
                     }};
     }
     std::string heardSoFar(const std::string& what) const {
@@ -726,6 +728,38 @@ const Request requests[] = {
 
 INSTANTIATE_TEST_SUITE_P(Request, AnswersTheGateway, ::testing::ValuesIn(requests),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A receipt that comes in the same read as the answer to its message is handed over after that
+// answer was taken, so that its owner knows the id it names; and the owner may answer a
+// deliver_sm later, once (a receipt held until its message's answer comes).
+TEST(AnswersTheGateway, ADeliverSmAfterTheAnswersOfItsReadAndWhenItsOwnerSays) {
+    Exchange run;
+    std::vector<std::uint32_t> held;
+    std::vector<std::string> idsKnown;
+    run.session.setEvents({.delivered = [&](const std::vector<Delivered>& arrived) {
+        const SubmitWindow* sending = run.session.sending();
+        idsKnown.push_back(sending ? sending->outcomes().at(0).messageIds.at(0) : "no send");
+        for (const Delivered& one : arrived)
+            held.push_back(one.sequence);
+    }});
+    run.gateway.script.instead = onFirstSubmit([](FakeGateway& gateway, const Heard& h) {
+        const std::uint64_t at = h.at + 10;
+        gateway.sendAt(at, encodeDeliverSm(0x44, receipt()));
+        gateway.sendAt(at, encodeSubmitSmResp(h.header.sequenceNumber, ESME_ROK, "491701-1"), true);
+    });
+    run.bind();
+    EXPECT_EQ(shown(run.session.submit(toEach(one), 10, t0 + 60'000)),
+              std::vector<std::string>{"491701 went 1"});
+    EXPECT_EQ(idsKnown, std::vector<std::string>{"491701-1"});
+    ASSERT_EQ(held, std::vector<std::uint32_t>{0x44});
+    EXPECT_TRUE(run.gateway.heardOf(command::deliverSmResp).empty()) << "answered by itself";
+    EXPECT_TRUE(run.session.answerDelivery(0x44, ESME_ROK));
+    EXPECT_FALSE(run.session.answerDelivery(0x44, ESME_ROK)) << "answered twice";
+    EXPECT_FALSE(run.session.answerDelivery(0x45, ESME_ROK)) << "never delivered";
+    ASSERT_EQ(run.gateway.heardOf(command::deliverSmResp).size(), 1u);
+    EXPECT_EQ(hexOf(run.gateway.heardOf(command::deliverSmResp)[0].octets),
+              hexOf("00000011 80000005 00000000 00000044 00"));
+}
 
 // What a fetch waits for after its bind: the answer to an enquire_link, with what the gateway
 // pushed before it taken and answered; at most until the time given.
