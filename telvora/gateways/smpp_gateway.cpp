@@ -15,7 +15,9 @@
 // following the parts answered. The PIN goes only over a connection whose certificate passed
 // (telvora/http/stream_connection.h).
 //
-// The gateway keeps no history that it hands out, so a fetch reads the library's own store.
+// The gateway keeps no history that it hands out, so a fetch reads the library's own store; it
+// binds first, for what the gateway kept for the account: receipts and replies come after a
+// bind.
 #include "telvora/gateways/smpp_gateway.h"
 #include "telvora/gateways/deliveries.h"
 #include "telvora/gateways/outgoing.h"
@@ -32,13 +34,7 @@
 namespace telvora {
 namespace {
 
-// The login of a transaction: the PIN's copy is wiped however the send ends.
-struct LoginOf {
-    smpp::Login login;
-    ~LoginOf() { wipe(login.password); }
-};
-
-std::optional<StreamAddress> addressOf(const std::wstring& url) {
+std::optional<StreamAddress> readAddress(const std::wstring& url) {
     auto ascii = asciiUrl(win::utf8FromUtf16(url));
     auto parts = ascii ? parseUrl(*ascii) : std::nullopt;
     if (!parts || parts->port.empty())
@@ -48,6 +44,13 @@ std::optional<StreamAddress> addressOf(const std::wstring& url) {
         return std::nullopt;
     return StreamAddress{
         .host = parts->host, .port = static_cast<uint16_t>(port), .tls = parts->scheme == "smpps"};
+}
+
+std::optional<StreamAddress> addressOf(const std::wstring& url, const Stages& stages) {
+    auto address = readAddress(url);
+    if (!address)
+        stages.explain(L"the gateway's address cannot be read");
+    return address;
 }
 
 void takeOutcomes(const std::vector<smpp::NumberOutcome>& outcomes,
@@ -104,7 +107,45 @@ std::wstring exchange(const StreamAddress& address, const smpp::Login& login,
     return {};
 }
 
+// What a fetch waits at most after its bind for the receipts and replies the gateway pushes then.
+constexpr ULONGLONG pushWaitMs = 2000;
+
+// A fetch's bind: what the gateway kept for the account comes after it, before the answer to an
+// enquire_link sent after the bind, which is waited for pushWaitMs at most. Empty, or why the
+// bind failed.
+std::wstring listenAfterBind(const StreamAddress& address, const smpp::Login& login,
+                             StreamConnection& connection, Stages& stages) {
+    const ULONGLONG deadline = stages.workDeadline();
+    if (!connection.open(address, deadline))
+        return connection.problem();
+    const TickClock clock;
+    StreamTransport transport(connection);
+    smpp::Session session(
+        transport, clock,
+        {.bindSent = [&] { stages.enter(api::Status::LoggingIn); },
+         .delivered =
+             [&](const std::vector<smpp::Delivered>& arrived) { keepForLater(session, arrived); }});
+    if (auto refused = session.bind(login, deadline))
+        return win::utf16FromUtf8(*refused);
+    stages.enter(api::Status::Working);
+    session.enquireLink(std::min(deadline, GetTickCount64() + pushWaitMs));
+    session.unbind(deadline);
+    return {};
+}
+
 } // namespace
+
+std::optional<SmppGateway::Login>
+SmppGateway::loginOf(const Message& message, const std::string& own, const Stages& stages) const {
+    Login login{{.systemId = settings_.systemId.empty() ? own : settings_.systemId,
+                 .password = message.pin,
+                 .systemType = settings_.systemType}};
+    if (auto problem = smpp::loginProblem(login.login)) {
+        stages.explain(win::utf16FromUtf8(*problem));
+        return std::nullopt;
+    }
+    return login;
+}
 
 SmppGateway::SmppGateway(std::wstring url, std::vector<std::string> cas, SmppSettings settings,
                          HistoryBacklog& backlog)
@@ -119,26 +160,18 @@ bool SmppGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     auto out = outgoingOf(message, stages);
     if (!out)
         return false;
-    const LoginOf login{{.systemId = settings_.systemId.empty() ? *own : settings_.systemId,
-                         .password = message.pin,
-                         .systemType = settings_.systemType}};
-    if (auto problem = smpp::loginProblem(login.login)) {
-        stages.explain(win::utf16FromUtf8(*problem));
+    auto login = loginOf(message, *own, stages);
+    auto address = login ? addressOf(url_, stages) : std::nullopt;
+    if (!address)
         return false;
-    }
-    auto address = addressOf(url_);
-    if (!address) {
-        stages.explain(L"the gateway's address cannot be read");
-        return false;
-    }
     const auto recipients = smppRecipients(*own, out->recipients.numbers, out->text);
     const size_t count = out->text.partCount();
     SendLines lines(store_, backlog_, *own, out->recipients.numbers, out->text.utf8(),
                     stages.workDeadline());
     std::vector<Delivery> deliveries = deliveriesTo(out->recipients.numbers);
     StreamConnection connection(proxy, cas_);
-    std::wstring failure = exchange(*address, login.login, recipients, settings_.window, connection,
-                                    stages, deliveries);
+    std::wstring failure = exchange(*address, login->login, recipients, settings_.window,
+                                    connection, stages, deliveries);
     lines.settle(deliveries, count, stages.deadline());
 
     if (!failure.empty()) {
@@ -148,9 +181,25 @@ bool SmppGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     return sendSucceeded(deliveries, count, stages);
 }
 
-bool SmppGateway::fetchHistory(const Message& message, const Proxy&, Stages& stages,
+// What the gateway kept for the account (receipts, replies) is recorded before the history is
+// read.
+bool SmppGateway::fetchHistory(const Message& message, const Proxy& proxy, Stages& stages,
                                std::string& history) {
-    return fetchStoredHistory(store_, message, stages, history);
+    stages.enter(api::Status::Connecting);
+    auto own = ownAccount(message, stages);
+    if (!own)
+        return false;
+    auto login = loginOf(message, *own, stages);
+    auto address = login ? addressOf(url_, stages) : std::nullopt;
+    if (!address)
+        return false;
+    StreamConnection connection(proxy, cas_);
+    if (std::wstring failure = listenAfterBind(*address, login->login, connection, stages);
+        !failure.empty()) {
+        stages.explain(failure);
+        return false;
+    }
+    return readHistoryForCaller(store_, *own, stages, history);
 }
 
 } // namespace telvora

@@ -5,9 +5,12 @@
 
 #include "telvora/configuration.h"
 #include "telvora/gateways/gateway.h"
+#include "telvora/secret.h"
+#include "telvora/smpp/login.h"
 #include "telvora/store/history_backlog.h"
 #include "telvora/store/history_store.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,15 @@ class SmppGateway final : public Gateway {
                       std::string& history) override;
 
   private:
+    // The login of a transaction: the PIN's copy is wiped however the transaction ends.
+    struct Login {
+        smpp::Login login;
+        ~Login() { wipe(login.password); }
+    };
+    // Nothing, and stages says why, when the login cannot be sent.
+    std::optional<Login> loginOf(const Message& message, const std::string& own,
+                                 const Stages& stages) const;
+
     std::wstring url_;
     std::vector<std::string> cas_;
     SmppSettings settings_;

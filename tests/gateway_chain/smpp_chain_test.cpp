@@ -112,8 +112,11 @@ class SmppChain : public ChainTest {
                        result.log.back()["event"] == "tls-error";
             },
             5000);
+        // A fetch binds too: as the SMSC's plain account, whatever the send's scenario was.
+        folder.configure(iniFor({}, ""));
         library.setProxy("", "", "");
-        library.send(s.accountUser.c_str(), "", "", "", api::RequestKind::FetchHistory, nullptr);
+        library.send(s.accountUser.c_str(), Smsc::get().password.c_str(), "", "",
+                     api::RequestKind::FetchHistory, nullptr);
         if (library.waitForEnd() == 0)
             result.history = telvora_test::lines(library.history());
         return result;
