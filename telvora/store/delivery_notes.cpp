@@ -106,8 +106,8 @@ std::string messageStart(std::string_view text) {
 std::string idsNote(const SentIds& sent) {
     std::string note = std::string(idsPrefix) + escaped(sent.number) + ":";
     for (const std::string& id : sent.partIds)
-        note += " " + escaped(id);
-    return note + "] \"" + sent.start + "\"";
+        note.append(" ").append(escaped(id));
+    return note.append("] \"").append(sent.start).append("\"");
 }
 
 std::optional<SentIds> readIdsNote(std::string_view line) {
