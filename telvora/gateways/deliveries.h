@@ -20,6 +20,9 @@ struct Delivery {
     // Which SMS (from 0) may have gone; none named: the one after those that went, as when each
     // SMS goes only once the gateway has taken the one before.
     std::vector<size_t> doubtful;
+    // Over SMPP: each SMS's message id, in order, "" for one the gateway did not take (or that
+    // may have gone); the history keeps them, for the receipts. Empty over HTTP.
+    std::vector<std::string> partIds;
 };
 
 // A delivery for each number, nothing gone yet.

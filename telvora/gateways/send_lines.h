@@ -25,9 +25,13 @@ class SendLines {
     // Each number's outcome, in the order of the list, for a message of count SMS; by
     // settleBy, which may be past the send's own deadline (the time kept for ending the
     // transaction), so that a send cut off by its deadline records its outcome too.
+    // A delivery's partIds (over SMPP) go in a hidden note after its line, in the same write,
+    // so that its receipts find it (delivery_notes.h).
     void settle(const std::vector<Delivery>& deliveries, size_t count, ULONGLONG settleBy);
 
   private:
+    std::string idsNoteOf(const Delivery& delivery) const;
+
     const HistoryStore& store_;
     HistoryBacklog& backlog_;
     std::string account_;

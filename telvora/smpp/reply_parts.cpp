@@ -51,6 +51,19 @@ std::string missingProblem(const Reply& reply, const std::string& crowded) {
 
 } // namespace
 
+std::optional<ReplyParts::Key> ReplyParts::keyOf(const DeliverSm& message) {
+    UserData data = userData(message);
+    if (!data.part)
+        return std::nullopt;
+    return Key{message.source.address, message.destination.address, data.part->by,
+               data.part->reference, data.part->total};
+}
+
+bool ReplyParts::holds(const DeliverSm& part) const {
+    std::optional<Key> key = keyOf(part);
+    return key && waiting_.contains(*key);
+}
+
 std::vector<Reply> ReplyParts::add(const DeliverSm& message, std::uint64_t nowMs) {
     UserData data = userData(message);
     if (!data.part) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ class ReplyParts {
     // Every incomplete reply, oldest first, as when the session's owner ends.
     std::vector<Reply> takeAll();
 
+    // Whether the reply that a part in several parts belongs to is held, not handed out yet: its
+    // owner answers each part's deliver_sm once the reply is recorded.
+    bool holds(const DeliverSm& part) const;
+
     // What the held parts weigh now.
     std::size_t held() const { return held_; }
 
@@ -86,6 +91,7 @@ class ReplyParts {
     };
     using Held = std::map<Key, Waiting>;
 
+    static std::optional<Key> keyOf(const DeliverSm& message);
     Held::iterator oldest(); // of a non-empty waiting_
     Reply handOut(Held::iterator waiting, Completion completion);
     void crowdOut(std::vector<Reply>& out);

@@ -9,6 +9,7 @@
 // Writers take turns (WriterTurn), waiting a few seconds at most, so lines never interleave or
 // overwrite each other.
 #include "telvora/store/history_folder.h"
+#include "telvora/store/history_pending.h"
 #include "telvora/store/history_store.h"
 #include "telvora/store/history_text.h"
 #include "telvora/store/positioned_io.h"
@@ -35,6 +36,21 @@ struct Target {
     bool written = false;
 };
 
+// The file as a composed append's compose sees it.
+class OpenFile : public HistoryFile {
+  public:
+    explicit OpenFile(HANDLE file) : file_(file) {}
+    bool readAt(uint64_t position, char* buffer, size_t size) override {
+        return telvora::readAt(file_, position, buffer, size);
+    }
+    bool pendingLineHeld(uint64_t position) override {
+        return telvora::pendingLineHeld(file_, position);
+    }
+
+  private:
+    HANDLE file_;
+};
+
 } // namespace
 
 bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error, ULONGLONG deadline) {
@@ -54,7 +70,7 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error, U
             auto same = std::find_if(targets.begin(), targets.end(),
                                      [&](const Target& t) { return t.path == path; });
             Target& target = same != targets.end() ? *same : targets.emplace_back(path);
-            target.record.append(storableLine(entry.line)).append("\r\n");
+            target.record.append(storableLine(entry.line)).append(entry.hidden ? "\n" : "\r\n");
         }
         // Turns are taken in one order by every writer, so two of them never wait for each
         // other's second file.
@@ -92,6 +108,49 @@ bool HistoryStore::append(std::span<const HistoryEntry> entries, DWORD* error, U
         for (Target& target : targets)
             if (target.written)
                 cutBack(target.file.get(), target.oldSize);
+        return false;
+    }();
+    if (error)
+        *error = ok ? ERROR_SUCCESS : failure != ERROR_SUCCESS ? failure : ERROR_WRITE_FAULT;
+    return ok;
+}
+
+bool HistoryStore::appendComposed(std::string_view account, const Compose& compose, DWORD* error,
+                                  ULONGLONG deadline) const {
+    DWORD failure = ERROR_SUCCESS;
+    bool ok = [&] {
+        std::wstring path = fileOf(account);
+        if (path.empty()) {
+            failure = ERROR_INVALID_NAME;
+            return false;
+        }
+        win::Handle file = openForWriting(path, folder_, failure);
+        if (!file)
+            return false;
+        ULONGLONG now = GetTickCount64();
+        ULONGLONG end = std::min(now + writerWaitMs, deadline);
+        WriterTurn turn(file.get(), end > now ? static_cast<DWORD>(end - now) : 0);
+        if (!turn) {
+            failure = turn.failure();
+            return false;
+        }
+        uint64_t size = 0;
+        std::string record; // the closing of someone else's fragment, then the lines
+        if (!appendPoint(file.get(), size, record, failure))
+            return false;
+        OpenFile open(file.get());
+        std::vector<NewLine> lines;
+        if (!compose(open, size, lines)) {
+            failure = ERROR_READ_FAULT;
+            return false;
+        }
+        if (lines.empty())
+            return true;
+        for (const NewLine& line : lines)
+            record.append(storableLine(line.text)).append(line.hidden ? "\n" : "\r\n");
+        if (writeAt(file.get(), size, record, failure))
+            return true;
+        cutBack(file.get(), size);
         return false;
     }();
     if (error)

@@ -21,10 +21,11 @@ std::wstring reason(DWORD error) {
 } // namespace
 
 void HistoryBacklog::record(const HistoryStore& store, std::string account, std::string line,
-                            ULONGLONG deadline, PendingLine pending) {
+                            ULONGLONG deadline, PendingLine pending, std::string note) {
     {
         win::ExclusiveHold hold(lock_);
-        kept_.push_back({store.folder(), std::move(account), std::move(line), std::move(pending)});
+        kept_.push_back({store.folder(), std::move(account), std::move(line), std::move(pending),
+                         std::move(note)});
     }
     flush(deadline);
 }
@@ -34,8 +35,14 @@ void HistoryBacklog::withdraw(PendingLine pending, ULONGLONG deadline) {
         return;
     {
         win::ExclusiveHold hold(lock_);
-        kept_.push_back({{}, {}, {}, std::move(pending), true});
+        kept_.push_back({{}, {}, {}, std::move(pending), {}, true});
     }
+}
+
+bool HistoryBacklog::appendKept(const Kept& kept, DWORD& error, ULONGLONG deadline) {
+    const HistoryEntry entries[] = {{kept.account, kept.line}, {kept.account, kept.note, true}};
+    return HistoryStore(kept.folder)
+        .append(std::span(entries, kept.note.empty() ? 1 : 2), &error, deadline);
 }
 
 void HistoryBacklog::flush(ULONGLONG deadline) {
@@ -50,11 +57,10 @@ void HistoryBacklog::flush(ULONGLONG deadline) {
             next = &kept_.front();
         }
         DWORD error = ERROR_SUCCESS;
-        bool written =
-            next->withdrawal ? next->pending.withdraw(deadline)
-            : next->pending
-                ? next->pending.settle(next->line, &error, deadline)
-                : HistoryStore(next->folder).append(next->account, next->line, &error, deadline);
+        bool written = next->withdrawal ? next->pending.withdraw(deadline)
+                       : next->pending
+                           ? next->pending.settle(next->line, &error, deadline, next->note)
+                           : appendKept(*next, error, deadline);
         win::ExclusiveHold hold(lock_);
         if (!written) {
             if (next->withdrawal)

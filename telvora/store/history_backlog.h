@@ -23,8 +23,10 @@ class HistoryBacklog {
     // written first. With the message's pending line (history_pending.h), the line settles it;
     // a pending line kept meanwhile stays held, so it reads as not recorded yet (while this
     // process runs), not as never recorded.
+    // A note (when given: a hidden line, delivery_notes.h) goes in the same write as the line.
     void record(const HistoryStore& store, std::string account, std::string line,
-                ULONGLONG deadline = HistoryStore::noDeadline, PendingLine pending = {});
+                ULONGLONG deadline = HistoryStore::noDeadline, PendingLine pending = {},
+                std::string note = {});
     // Withdraws the pending line of a message that did not go, or keeps it (held) when another
     // writer keeps the file past deadline.
     void withdraw(PendingLine pending, ULONGLONG deadline = HistoryStore::noDeadline);
@@ -41,8 +43,11 @@ class HistoryBacklog {
         std::wstring folder;
         std::string account, line;
         PendingLine pending;
+        std::string note;        // hidden, after line
         bool withdrawal = false; // of pending: its message did not go
     };
+
+    static bool appendKept(const Kept& kept, DWORD& error, ULONGLONG deadline);
 
     // Only one thread writes at a time (the transaction's worker, or the unloading); the lock
     // keeps the about display's reading apart from it.

@@ -9,6 +9,8 @@
 //      of the pending line; an older version still shows the pending line;
 //   2. the pending line's CR becomes a blank: no version shows it;
 //   3. the outcome's blank becomes its CR: every version shows it.
+// A note of the outcome's own (its SMS's ids, delivery_notes.h) follows the settling note in
+// write 1, hidden too: the fetch still finds the settling note right after the outcome.
 // Between 2 and 3, a moment of two writes, an older version shows neither line; never both.
 // Hiding a line overwrites one byte and needs no room on the disk, so a full disk cannot keep a
 // pending line from going; an outcome that finds no room leaves the pending line as it was.
@@ -97,7 +99,7 @@ void PendingLine::hide() {
     writeAt(file_->get(), position_ + bytes_.size() - 2, " ", ignored);
 }
 
-bool PendingLine::appendInPlace(std::string_view line, DWORD& failure) {
+bool PendingLine::appendInPlace(std::string_view line, std::string_view note, DWORD& failure) {
     HANDLE file = file_->get();
     std::string record;
     uint64_t end = 0;
@@ -112,6 +114,8 @@ bool PendingLine::appendInPlace(std::string_view line, DWORD& failure) {
     } else {
         record += "\r\n";
     }
+    if (!note.empty())
+        record.append(storableLine(note)).append("\n");
     if (!writeAt(file, end, record, failure)) {
         cutBack(file, end);
         return false;
@@ -124,7 +128,8 @@ bool PendingLine::appendInPlace(std::string_view line, DWORD& failure) {
     return true;
 }
 
-bool PendingLine::settle(std::string_view line, DWORD* error, ULONGLONG deadline) {
+bool PendingLine::settle(std::string_view line, DWORD* error, ULONGLONG deadline,
+                         std::string_view note) {
     DWORD failure = ERROR_SUCCESS;
     bool ok = [&] {
         if (!file_) {
@@ -136,7 +141,7 @@ bool PendingLine::settle(std::string_view line, DWORD* error, ULONGLONG deadline
             failure = turn.failure();
             return false;
         }
-        return appendInPlace(line, failure);
+        return appendInPlace(line, note, failure);
     }();
     if (ok)
         release();

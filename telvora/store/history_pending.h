@@ -37,9 +37,10 @@ class PendingLine {
     // Appends the outcome's line (as the history keeps it without pending lines) in place of
     // this one, in one writer's turn. False, and error gets why, when the outcome's line cannot
     // be written: this line stays, and settle may be called again later (the backlog does).
-    // The wait for another writer ends as HistoryStore::append's does.
+    // The wait for another writer ends as HistoryStore::append's does. A note (when given: a
+    // hidden line, delivery_notes.h) goes in the same write, after the settling note.
     bool settle(std::string_view line, DWORD* error = nullptr,
-                ULONGLONG deadline = HistoryStore::noDeadline);
+                ULONGLONG deadline = HistoryStore::noDeadline, std::string_view note = {});
     // Hides this line: nothing of its message went. False when another writer kept the turn
     // past the wait: the line stays, still held, and withdraw may be called again later (the
     // backlog does).
@@ -47,7 +48,7 @@ class PendingLine {
 
   private:
     bool stillThere() const;
-    bool appendInPlace(std::string_view line, DWORD& failure);
+    bool appendInPlace(std::string_view line, std::string_view note, DWORD& failure);
     void hide();
     void release();
 

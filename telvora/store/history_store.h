@@ -5,9 +5,12 @@
 
 #include <windows.h>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace telvora {
 
@@ -17,10 +20,12 @@ enum class Direction { Sent, Received };
 std::string historyLine(const SYSTEMTIME& when, Direction direction, std::string_view number,
                         std::string_view text);
 
-// One line for one account's history.
+// One line for one account's history. A hidden one (a note: delivery_notes.h) ends in a bare LF,
+// so no fetch and no version shows it; it must not end in a blank.
 struct HistoryEntry {
     std::string_view account;
     std::string_view line;
+    bool hidden = false;
 };
 
 class HistoryStore {
@@ -55,6 +60,19 @@ class HistoryStore {
         const HistoryEntry entry{account, line};
         return append(std::span(&entry, 1), error, deadline);
     }
+
+    // Appends what compose says to the account's history, all or none, with the file's turn held
+    // from before compose reads it to after the write: compose sees the file as it is (its
+    // first size bytes, up to where the append goes) and fills lines (each as in append; none:
+    // nothing is written). False when compose does, with ERROR_READ_FAULT. The wait as append's.
+    struct NewLine {
+        std::string text;
+        bool hidden = false; // as HistoryEntry's
+    };
+    using Compose =
+        std::function<bool(HistoryFile& file, uint64_t size, std::vector<NewLine>& lines)>;
+    bool appendComposed(std::string_view account, const Compose& compose, DWORD* error = nullptr,
+                        ULONGLONG deadline = noDeadline) const;
 
     // Why lines could not be added, in words for the about display, from the error that append
     // gave: "another program kept the history file locked" for ERROR_TIMEOUT, else the system's.

@@ -7,10 +7,14 @@
 //   file's lines, oldest to newest, makes of it.
 // - odd: the bytes are what writers did to the file, as the store does it: lines appended,
 //   pending lines written, settled (their process cut off after any of the three writes) or
-//   withdrawn, lines cut short by a crash. The fetch must show each line once, as its latest
-//   state says: a pending line or its outcome, never both and never neither, newest first.
+//   withdrawn, lines cut short by a crash, and the hidden notes of SMPP deliveries (a message's
+//   ids, after its outcome or on their own; a receipt recorded; delivery_notes.h) of any bytes.
+//   The fetch must show each line once, as its latest state says: a pending line or its
+//   outcome, never both and never neither, newest first, and no note. The delivery notes read
+//   from the file, whole and as it grew after each write, must be those written.
 // In both: never more than the cap, no NUL, valid UTF-8 from a file of valid UTF-8, no read
 // past the file's end, and a pending line's lock asked about only where a line starts.
+#include "telvora/store/delivery_notes.h"
 #include "telvora/store/history_fetch.h"
 #include "telvora/store/history_marks.h"
 #include "telvora/utf8_text.h"
@@ -195,7 +199,7 @@ class Writers {
 
     void run() {
         while (at_ < input_.size()) {
-            switch (next() % 5) {
+            switch (next() % 7) {
             case 0:
                 append();
                 break;
@@ -208,11 +212,28 @@ class Writers {
             case 3:
                 withdraw();
                 break;
-            default:
+            case 4:
                 crash();
                 break;
+            case 5:
+                appendIdsNote();
+                break;
+            default:
+                appendReceiptNote();
+                break;
             }
+            readNotes(growing_);
         }
+    }
+
+    // The delivery notes written, in the order written.
+    const std::vector<telvora::SentIds>& idsNotes() const { return idsNotes_; }
+    const std::vector<telvora::ReceiptKey>& receiptNotes() const { return receiptNotes_; }
+    // The notes as read while the file grew, write by write.
+    const telvora::DeliveryNotes& growing() const { return growing_; }
+    void readNotes(telvora::DeliveryNotes& notes) const {
+        MemoryFile memory(file_, [](uint64_t) { return false; });
+        require(notes.update(memory, file_.size()), "the delivery notes could not be read");
     }
 
     const std::string& file() const { return file_; }
@@ -254,6 +275,39 @@ class Writers {
                 text += c < ' ' ? static_cast<char>('a' + c % 26) : c == '[' ? '(' : c;
         }
         return text;
+    }
+
+    // Any bytes, as an id, a state or an err from the network may hold.
+    std::string field() {
+        std::string bytes;
+        for (size_t length = next() % 6; length > 0 && at_ < input_.size(); --length)
+            bytes += static_cast<char>(next());
+        return bytes;
+    }
+
+    telvora::SentIds sentIds() {
+        telvora::SentIds sent{"+4070" + std::to_string(next()), telvora::messageStart(text()), {}};
+        for (size_t count = next() % 4 + 1; count > 0; --count)
+            sent.partIds.push_back(field());
+        return sent;
+    }
+
+    void appendIdsNote() {
+        telvora::SentIds sent = sentIds();
+        appendPoint();
+        file_ += telvora::idsNote(sent) + "\n";
+        idsNotes_.push_back(std::move(sent));
+    }
+
+    void appendReceiptNote() {
+        uint8_t how = next();
+        telvora::ReceiptKey key{field(), static_cast<telvora::smpp::ReceiptKind>(how % 3), field(),
+                                field(), std::nullopt};
+        if (how / 3 % 9 != 0)
+            key.state = static_cast<telvora::smpp::ReceiptState>(how / 3 % 9);
+        appendPoint();
+        file_ += telvora::receiptNote(key) + "\n";
+        receiptNotes_.push_back(std::move(key));
     }
 
     // Where a write goes: after a bare LF that closes what a crash left, which then shows when
@@ -300,13 +354,21 @@ class Writers {
         if (open_.empty())
             return;
         Pending pending = open_[next() % open_.size()];
-        size_t writes = next() % 3 + 1;
+        uint8_t how = next();
+        size_t writes = how % 3 + 1;
         std::string outcome = text();
+        std::optional<telvora::SentIds> ids;
+        if (how & 4)
+            ids = sentIds(); // its SMS's ids, in the same write
         std::erase_if(open_, [&](const Pending& p) { return p.start == pending.start; });
         heldAt_.erase(pending.start);
         uint64_t start = appendPoint();
         uint64_t noteStart = start + outcome.size() + 2;
         file_ += outcome + " \n" + telvora::settlingNote(noteStart - pending.start) + "\n";
+        if (ids) {
+            file_ += telvora::idsNote(*ids) + "\n";
+            idsNotes_.push_back(std::move(*ids));
+        }
         shows_.emplace_back(start, outcome);
         if (writes >= 2)
             hide(pending);
@@ -339,6 +401,9 @@ class Writers {
     std::vector<Pending> open_;                           // neither settled nor withdrawn
     std::set<uint64_t> heldAt_;
     std::optional<std::pair<uint64_t, std::string>> cutBeforeItsLineFeed_;
+    std::vector<telvora::SentIds> idsNotes_;
+    std::vector<telvora::ReceiptKey> receiptNotes_;
+    telvora::DeliveryNotes growing_;
 };
 
 void checkWrittenFile(std::span<const uint8_t> input) {
@@ -347,6 +412,13 @@ void checkWrittenFile(std::span<const uint8_t> input) {
     auto held = [&writers](uint64_t position) { return writers.held(position); };
     require(fetched(writers.file(), held) == writers.expected(),
             "the fetch shows a line twice, leaves one out, or shows it in a state it left");
+    telvora::DeliveryNotes whole;
+    writers.readNotes(whole);
+    for (const telvora::DeliveryNotes* notes : {&std::as_const(whole), &writers.growing()}) {
+        require(notes->sent() == writers.idsNotes(), "the ids notes read are not those written");
+        require(notes->receipts() == writers.receiptNotes(),
+                "the receipt notes read are not those written");
+    }
 }
 
 } // namespace
