@@ -75,8 +75,8 @@ void DeliveryRecorder::take(std::span<const Delivered> batch, std::uint64_t nowM
     const SYSTEMTIME now = localNow();
     for (const Delivered& delivered : batch) {
         if (auto receipt = smpp::readReceipt(delivered.message))
-            write.receipts.push_back(
-                {delivered.sequence, std::move(*receipt), delivered.message.source.address, now});
+            write.receipts.push_back({delivered.sequence, std::move(*receipt),
+                                      shownAddress(delivered.message.source), now});
         else
             addReplyPart(delivered, nowMs, write.replies);
     }
@@ -153,8 +153,8 @@ bool DeliveryRecorder::compose(HistoryFile& file, uint64_t size, Write& write,
     for (const smpp::Reply& reply : write.replies.replies) {
         SYSTEMTIME arrival =
             localTimeBefore(write.nowMs >= reply.firstPartMs ? write.nowMs - reply.firstPartMs : 0);
-        lines.push_back(
-            {historyLine(arrival, Direction::Received, reply.source.address, replyText(reply))});
+        lines.push_back({historyLine(arrival, Direction::Received, shownAddress(reply.source),
+                                     replyText(reply))});
     }
     return true;
 }

@@ -29,11 +29,7 @@ struct SentMessage {
     std::vector<std::string> partIds; // each SMS's message id, "" when none (yet)
 };
 
-// A deliver_sm as it came, with its sequence number for the answer.
-struct Delivered {
-    std::uint32_t sequence;
-    smpp::DeliverSm message;
-};
+using smpp::Delivered;
 
 class DeliveryRecorder {
   public:

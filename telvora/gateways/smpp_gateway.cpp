@@ -20,6 +20,7 @@
 // bind.
 #include "telvora/gateways/smpp_gateway.h"
 #include "telvora/gateways/deliveries.h"
+#include "telvora/gateways/delivery_recorder.h"
 #include "telvora/gateways/outgoing.h"
 #include "telvora/gateways/send_lines.h"
 #include "telvora/gateways/send_progress.h"
@@ -64,14 +65,18 @@ void takeOutcomes(const std::vector<smpp::NumberOutcome>& outcomes,
         delivery.problem = win::utf16FromUtf8(outcome.problem);
         if (!outcome.lastAccepted.empty())
             delivery.lastAccepted = "message id " + outcome.lastAccepted;
+        delivery.partIds = outcome.messageIds;
     }
 }
 
-// A receipt or a reply that comes during a send is not recorded yet: the gateway is told to
-// deliver it again later, so that none is lost.
-void keepForLater(smpp::Session& session, const std::vector<smpp::Delivered>& arrived) {
-    for (const smpp::Delivered& delivered : arrived)
-        session.answerDelivery(delivered.sequence, smpp::ESME_RX_T_APPN);
+// Each number's message as far as the send has gone: what a receipt that comes meanwhile is
+// matched against.
+std::vector<SentMessage> sentSoFar(const std::vector<smpp::NumberOutcome>& outcomes,
+                                   const std::string& text) {
+    std::vector<SentMessage> sent;
+    for (const smpp::NumberOutcome& outcome : outcomes)
+        sent.push_back({.number = outcome.number, .text = text, .partIds = outcome.messageIds});
+    return sent;
 }
 
 size_t partsOf(const std::vector<smpp::Recipient>& recipients) {
@@ -81,28 +86,55 @@ size_t partsOf(const std::vector<smpp::Recipient>& recipients) {
     return parts;
 }
 
+// What a send hands to the session: the parts, the window, the text the receipts name.
+struct Sending {
+    const std::vector<smpp::Recipient>& recipients;
+    size_t window;
+    const std::string& text; // UTF-8
+};
+
 // One send over one connection and one bind, ended by an unbind: what each number got goes
-// into deliveries. Empty, or why nothing went.
+// into deliveries; the receipts and replies that come meanwhile go into the history. Empty, or
+// why nothing went.
 std::wstring exchange(const StreamAddress& address, const smpp::Login& login,
-                      const std::vector<smpp::Recipient>& recipients, size_t window,
+                      const Sending& sending, const HistoryStore& store, const std::string& own,
                       StreamConnection& connection, Stages& stages,
                       std::vector<Delivery>& deliveries) {
     const ULONGLONG deadline = stages.workDeadline();
     if (!connection.open(address, deadline))
         return connection.problem();
-    SendProgress progress(stages, partsOf(recipients));
+    SendProgress progress(stages, partsOf(sending.recipients));
     const TickClock clock;
     StreamTransport transport(connection);
-    smpp::Session session(
-        transport, clock,
-        {.bindSent = [&] { progress.connected(); },
-         .bound = [&] { progress.answered(); },
-         .partSettled = [&] { progress.requestDone(); },
-         .delivered =
-             [&](const std::vector<smpp::Delivered>& arrived) { keepForLater(session, arrived); }});
+    smpp::Session session(transport, clock, {});
+    DeliveryRecorder recorder(store, own, [&](std::uint32_t sequence, std::uint32_t status) {
+        session.answerDelivery(sequence, status);
+    });
+    // A receipt may come before the answer that gives its message id: the recorder holds it
+    // while parts are in flight.
+    auto followSend = [&] {
+        if (const smpp::SubmitWindow* window = session.sending())
+            recorder.setRunning(sentSoFar(window->outcomes(), sending.text), window->flying() > 0,
+                                deadline);
+    };
+    session.setEvents({.bindSent = [&] { progress.connected(); },
+                       .bound = [&] { progress.answered(); },
+                       .partSettled =
+                           [&] {
+                               progress.requestDone();
+                               followSend();
+                           },
+                       .delivered =
+                           [&](const std::vector<smpp::Delivered>& arrived) {
+                               followSend();
+                               recorder.take(arrived, clock.now(), deadline);
+                           }});
     if (auto refused = session.bind(login, deadline))
         return win::utf16FromUtf8(*refused);
-    takeOutcomes(session.submit(recipients, window, deadline), deliveries);
+    const auto outcomes = session.submit(sending.recipients, sending.window, deadline);
+    recorder.setRunning(sentSoFar(outcomes, sending.text), false, deadline);
+    takeOutcomes(outcomes, deliveries);
+    recorder.finish(deadline);
     session.unbind(deadline);
     return {};
 }
@@ -114,21 +146,27 @@ constexpr ULONGLONG pushWaitMs = 2000;
 // enquire_link sent after the bind, which is waited for pushWaitMs at most. Empty, or why the
 // bind failed.
 std::wstring listenAfterBind(const StreamAddress& address, const smpp::Login& login,
+                             const HistoryStore& store, const std::string& own,
                              StreamConnection& connection, Stages& stages) {
     const ULONGLONG deadline = stages.workDeadline();
     if (!connection.open(address, deadline))
         return connection.problem();
     const TickClock clock;
     StreamTransport transport(connection);
-    smpp::Session session(
-        transport, clock,
-        {.bindSent = [&] { stages.enter(api::Status::LoggingIn); },
-         .delivered =
-             [&](const std::vector<smpp::Delivered>& arrived) { keepForLater(session, arrived); }});
+    smpp::Session session(transport, clock, {});
+    DeliveryRecorder recorder(store, own, [&](std::uint32_t sequence, std::uint32_t status) {
+        session.answerDelivery(sequence, status);
+    });
+    session.setEvents({.bindSent = [&] { stages.enter(api::Status::LoggingIn); },
+                       .delivered =
+                           [&](const std::vector<smpp::Delivered>& arrived) {
+                               recorder.take(arrived, clock.now(), deadline);
+                           }});
     if (auto refused = session.bind(login, deadline))
         return win::utf16FromUtf8(*refused);
     stages.enter(api::Status::Working);
     session.enquireLink(std::min(deadline, GetTickCount64() + pushWaitMs));
+    recorder.finish(deadline);
     session.unbind(deadline);
     return {};
 }
@@ -170,8 +208,9 @@ bool SmppGateway::send(const Message& message, const Proxy& proxy, Stages& stage
                     stages.workDeadline());
     std::vector<Delivery> deliveries = deliveriesTo(out->recipients.numbers);
     StreamConnection connection(proxy, cas_);
-    std::wstring failure = exchange(*address, login->login, recipients, settings_.window,
-                                    connection, stages, deliveries);
+    const std::string text = out->text.utf8();
+    std::wstring failure = exchange(*address, login->login, {recipients, settings_.window, text},
+                                    store_, *own, connection, stages, deliveries);
     lines.settle(deliveries, count, stages.deadline());
 
     if (!failure.empty()) {
@@ -194,7 +233,8 @@ bool SmppGateway::fetchHistory(const Message& message, const Proxy& proxy, Stage
     if (!address)
         return false;
     StreamConnection connection(proxy, cas_);
-    if (std::wstring failure = listenAfterBind(*address, login->login, connection, stages);
+    if (std::wstring failure =
+            listenAfterBind(*address, login->login, store_, *own, connection, stages);
         !failure.empty()) {
         stages.explain(failure);
         return false;

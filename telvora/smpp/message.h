@@ -39,4 +39,10 @@ struct Message {
 using SubmitSm = Message;
 using DeliverSm = Message;
 
+// A deliver_sm (a receipt, a reply) and the sequence_number its answer must carry.
+struct Delivered {
+    std::uint32_t sequence = 0;
+    DeliverSm message;
+};
+
 } // namespace telvora::smpp

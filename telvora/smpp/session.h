@@ -25,12 +25,6 @@ namespace telvora::smpp {
 
 struct Decoded;
 
-// A deliver_sm (a receipt, a reply) and the sequence_number its answer must carry.
-struct Delivered {
-    std::uint32_t sequence = 0;
-    DeliverSm message;
-};
-
 // What the session tells its owner while it runs; each may be left empty.
 struct SessionEvents {
     std::function<void()> bindSent;    // logging in: the bind_transceiver has gone

@@ -173,4 +173,12 @@ std::string replyText(const smpp::Reply& reply) {
     return text;
 }
 
+std::string shownAddress(const smpp::Address& address) {
+    constexpr std::uint8_t international = 1;
+    if (address.ton == international && !address.address.empty() &&
+        !address.address.starts_with('+'))
+        return "+" + address.address;
+    return address.address;
+}
+
 } // namespace telvora

@@ -64,6 +64,10 @@ class DeliveryLines {
     std::vector<ReceiptKey> added_; // in this write
 };
 
+// A deliver_sm's address as a line names it: an international number (TON 1) with its "+", as
+// the history writes the numbers sent to; anything else as it came (a name, a national number).
+std::string shownAddress(const smpp::Address& address);
+
 // A reply's text as its line holds it: the whole text, then its problems in brackets (missing
 // SMS, a coding not read, invalid UCS-2 shown as U+FFFD).
 std::string replyText(const smpp::Reply& reply);

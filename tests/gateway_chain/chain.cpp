@@ -2,6 +2,7 @@
 
 #include <winhttp.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -228,6 +229,23 @@ std::vector<SmscEntry> SmscLog::since() const {
         at = end + 1;
     }
     return entries;
+}
+
+std::string smscAccount(const std::string& name) {
+    return Smsc::get().systemId + "-" + name;
+}
+
+void smscControl(const std::string& command, const std::string& account,
+                 const std::string& params) {
+    const std::string url = Smsc::get().control + "/" + command + "?account=" + account +
+                            (params.empty() ? "" : "&" + params);
+    EXPECT_EQ(request(L"POST", url, "", "", ""), 200u) << url;
+}
+
+size_t deliveriesTaken(const std::vector<SmscEntry>& log, const char* kind) {
+    return std::count_if(log.begin(), log.end(), [&](const SmscEntry& e) {
+        return e.is("in", "deliver_sm_resp") && e["kind"] == kind && e["outcome"] == "done";
+    });
 }
 
 std::map<SmscPart, int> partsReceived(const std::vector<SmscEntry>& log) {

@@ -85,6 +85,17 @@ class SmscLog {
     uintmax_t start_;
 };
 
+// An account of the SMSC's of a test's own, so that it gets no other test's receipts and
+// replies: the SMSC's system_id, "-" and name (at most 5 letters and digits).
+std::string smscAccount(const std::string& name);
+// A command to the SMSC's control port for an account ("receipts", "reply" ...: smsc.js), its
+// parameters percent-encoded ("state=EXPIRED&times=2"); the test fails when it is refused.
+void smscControl(const std::string& command, const std::string& account,
+                 const std::string& params = "");
+// The deliver_sm of the SMSC's that a client took (answered with status 0), of one kind:
+// "receipt" or "reply".
+size_t deliveriesTaken(const std::vector<SmscEntry>& log, const char* kind);
+
 // A part of a message to a number as the SMSC's log names it: destination_addr and udh_part
 // ("null" for a message of one SMS).
 using SmscPart = std::pair<std::string, std::string>;

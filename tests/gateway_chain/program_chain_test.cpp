@@ -607,4 +607,63 @@ TEST_F(ProgramChain, TheProgramsSendOverSmpp) {
     }
 }
 
+// Receipts and replies reach the user through Get History in both programs: right after a
+// send, and when they came while the program was closed, once it has started again.
+TEST_F(ProgramChain, TheProgramsShowReceiptsAndReplies) {
+    const Services& s = Services::get();
+    const Smsc& smsc = Smsc::get();
+    ASSERT_TRUE(smsc.ready()) << "run through tests/gateway_chain/with-gateway.sh";
+    const std::vector<std::wstring> numbers{L"+40700000002", L"+40700000003"};
+    for (const Program* program : {&smsdesk, &compact}) {
+        SCOPED_TRACE(program->name);
+        const std::string account = smscAccount(program == &smsdesk ? "pdesk" : "pcomp");
+        Running run(*program, L"receipts", smsc.url, [&](Scratch& scratch) {
+            std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")),
+                          std::ios::binary | std::ios::app)
+                << "system-id=" << account << "\r\n";
+        });
+        ASSERT_TRUE(run.ready());
+        auto send = [&](const std::wstring& text) {
+            ASSERT_TRUE(setText(run.edits[0], widened(s.accountUser)));
+            ASSERT_TRUE(setText(run.edits[1], widened(smsc.password)));
+            ASSERT_TRUE(setText(run.edits[2], L"+40 700 000 002; +40 700 000 003"));
+            ASSERT_TRUE(setText(run.edits[3], text));
+            ASSERT_TRUE(pressSend(run.main));
+            EXPECT_EQ(finalStatus(run.main, *program), program->success);
+        };
+        auto expectShown = [&](const std::wstring& history, const std::wstring& text,
+                               const std::wstring& reply) {
+            for (const std::wstring& number : numbers) {
+                const std::wstring receipt = L"receipt for " + number + L", \"" + text;
+                const size_t at = history.find(receipt);
+                ASSERT_NE(at, std::wstring::npos) << utf8(history);
+                const size_t end = history.find(L"\r\n", at);
+                EXPECT_NE(history.substr(at, end - at).find(L": delivered"), std::wstring::npos)
+                    << utf8(history);
+            }
+            EXPECT_NE(history.find(L", from +40700000009, " + reply), std::wstring::npos)
+                << utf8(history);
+        };
+
+        smscControl("receipts", account, "when=after");
+        ASSERT_NO_FATAL_FAILURE(send(L"did it arrive?"));
+        smscControl("reply", account, "text=yes%20it%20did");
+        expectShown(historyShown(run), L"did it arrive?", L"yes it did");
+
+        // Sent, then the program closed before the receipts and the reply came.
+        smscControl("receipts", account, "when=next-bind");
+        ASSERT_NO_FATAL_FAILURE(send(L"while closed"));
+        close(run.main);
+        EXPECT_EQ(run.process->waitForExit(), 0u);
+        smscControl("reply", account, "text=got%20it%20later");
+        run.start(*program);
+        ASSERT_TRUE(run.ready());
+        ASSERT_TRUE(setText(run.edits[0], widened(s.accountUser)));
+        ASSERT_TRUE(setText(run.edits[1], widened(smsc.password)));
+        expectShown(historyShown(run), L"while closed", L"got it later");
+        close(run.main);
+        EXPECT_EQ(run.process->waitForExit(), 0u);
+    }
+}
+
 } // namespace

@@ -12,6 +12,8 @@
 //   telvora_client send-through DLL TO TEXT         sends one message from +40700900001 to TO
 //                                                   through the library at DLL; exit code 0
 //                                                   when it succeeded
+//   telvora_client fetch-through DLL OWN PIN        fetches OWN's history through the library at
+//                                                   DLL; exit code 0 when it succeeded
 //   telvora_client hold-turn FILE HELD RELEASE      takes a writer's turn on a history file,
 //                                                   sets the event HELD, and keeps the turn
 //                                                   until the event RELEASE (60 s at most)
@@ -88,6 +90,16 @@ int sendThrough(const wchar_t* dll, const wchar_t* to, const wchar_t* text) {
                : 1;
 }
 
+int fetchThrough(const wchar_t* dll, const wchar_t* own, const wchar_t* pin) {
+    LoadedLibrary library(dll);
+    if (!library.ok())
+        return 2;
+    library.setProxy("", "", "");
+    library.send(narrow(own).c_str(), narrow(pin).c_str(), "", "", api::RequestKind::FetchHistory,
+                 nullptr);
+    return library.waitForEnd() == 0 ? 0 : 1;
+}
+
 int holdTurn(const wchar_t* path, const wchar_t* held, const wchar_t* release) {
     HANDLE file =
         CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -130,6 +142,8 @@ int wmain(int argc, wchar_t** argv) {
         return sendAndEnd(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::wcscmp(argv[1], L"send-through") == 0)
         return sendThrough(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::wcscmp(argv[1], L"fetch-through") == 0)
+        return fetchThrough(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::wcscmp(argv[1], L"hold-turn") == 0)
         return holdTurn(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::wcscmp(argv[1], L"hold-pending") == 0)
