@@ -124,10 +124,16 @@ void Session::listen(std::uint64_t until) {
     readUntil(until);
 }
 
+// The owner may answer after the call's time ran out while it kept the deliver_sm (a history
+// file held by another program): the answer still gets its moment on the wire.
 bool Session::answerDelivery(std::uint32_t sequence, std::uint32_t status) {
     if (unanswered_.erase(sequence) == 0 || state_ == State::closed)
         return false;
-    return sendPdu(encodeDeliverSmResp(sequence, status));
+    const std::uint64_t until = until_;
+    until_ = std::max(until_, clock_.now() + answerSendMs);
+    const bool sent = sendPdu(encodeDeliverSmResp(sequence, status));
+    until_ = until;
+    return sent;
 }
 
 void Session::unbind(std::uint64_t until) {

@@ -44,6 +44,8 @@ class Session {
     static constexpr std::size_t mostInFlight = 100;
     // The longest wait for the gateway's unbind_resp.
     static constexpr std::uint64_t unbindWaitMs = 1000;
+    // The time an answer to a deliver_sm has to go at least, whenever its owner gives it.
+    static constexpr std::uint64_t answerSendMs = 1000;
 
     Session(Transport& transport, const Clock& clock, SessionEvents events)
         : transport_(transport), clock_(clock), events_(std::move(events)) {}

@@ -270,6 +270,47 @@ TEST_F(SmppReceipts, AFloodOfRepliesIsRecordedWhole) {
     EXPECT_EQ(twice, 0u);
 }
 
+// A history that cannot be written (another program keeps its file past the wait): the
+// receipt is answered ESME_RX_T_APPN, so the provider keeps it, and it shows at the next fetch
+// once the file is free, once.
+TEST_F(SmppReceipts, AReceiptTheHistoryCannotTakeComesAgainLater) {
+    const std::string name = smscAccount("busy");
+    smscControl("receipts", name, "when=next-bind");
+    Program program(name, "");
+    ASSERT_EQ(program.send(firstNumber, L"kept for later"), 0) << utf8(program.about());
+    std::filesystem::path file;
+    for (const auto& [path, bytes] : home_.files())
+        if (path.filename().wstring().starts_with(L"history-"))
+            file = path;
+    ASSERT_FALSE(file.empty());
+    {
+        telvora_test::TurnHolder holder(file);
+        ASSERT_TRUE(holder.holding());
+        SmscLog log;
+        program.history();
+        const auto entries = log.since();
+        EXPECT_EQ(deliveriesTaken(entries, "receipt"), 0u);
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const SmscEntry& e) {
+            return e.is("in", "deliver_sm_resp") && e["status"] == "100";
+        })) << "no ESME_RX_T_APPN: " << [&] {
+            std::string seen;
+            for (const SmscEntry& e : entries)
+                seen += e["dir"] + e["event"] + " " + e["command"] + " " + e["status"] + " " +
+                        e["why"] + "\n";
+            return seen;
+        }();
+        EXPECT_EQ(holder.release(), 0u);
+    }
+    EXPECT_EQ(linesWith(shownLines(historyFile()), {"receipt"}).size(), 0u);
+    SmscLog log;
+    const std::vector<std::string> history = program.history();
+    EXPECT_EQ(linesWith(history, {"receipt for " + firstNumber, "\"kept for later\"", "delivered"})
+                  .size(),
+              1u)
+        << joined(history);
+    EXPECT_EQ(deliveriesTaken(log.since(), "receipt"), 1u);
+}
+
 // A program killed while it records the receipts that its fetch's bind brought: what it had
 // answered is in the history, what it had not comes again at the next bind; Get History then
 // shows each receipt once.

@@ -247,4 +247,40 @@ inline DWORD finish(HANDLE process, DWORD deadlineMs = 30000) {
     return code;
 }
 
+// Another process (telvora_client) holding the writer's turn on a history file until released.
+class TurnHolder {
+  public:
+    explicit TurnHolder(const std::filesystem::path& file) {
+        std::wstring tag = std::to_wstring(GetCurrentProcessId());
+        std::wstring heldName = L"telvora-test-held-" + tag,
+                     releaseName = L"telvora-test-release-" + tag;
+        held_ = CreateEventW(nullptr, TRUE, FALSE, heldName.c_str());
+        release_ = CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
+        process_ = start(besideMe(L"telvora_client.exe"),
+                         L"hold-turn \"" + file.wstring() + L"\" " + heldName + L" " + releaseName);
+        holding_ = process_ && WaitForSingleObject(held_, 15000) == WAIT_OBJECT_0;
+    }
+    ~TurnHolder() {
+        if (process_)
+            release();
+        CloseHandle(held_);
+        CloseHandle(release_);
+    }
+    TurnHolder(const TurnHolder&) = delete;
+    TurnHolder& operator=(const TurnHolder&) = delete;
+
+    bool holding() const { return holding_; }
+    // Gives the turn back; the holder's exit code.
+    DWORD release() {
+        SetEvent(release_);
+        DWORD code = finish(process_);
+        process_ = nullptr;
+        return code;
+    }
+
+  private:
+    HANDLE held_ = nullptr, release_ = nullptr, process_ = nullptr;
+    bool holding_ = false;
+};
+
 } // namespace telvora_test
