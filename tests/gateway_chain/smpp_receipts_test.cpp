@@ -290,15 +290,17 @@ TEST_F(SmppReceipts, AReceiptTheHistoryCannotTakeComesAgainLater) {
         program.history();
         const auto entries = log.since();
         EXPECT_EQ(deliveriesTaken(entries, "receipt"), 0u);
-        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const SmscEntry& e) {
-            return e.is("in", "deliver_sm_resp") && e["status"] == "100";
-        })) << "no ESME_RX_T_APPN: " << [&] {
-            std::string seen;
-            for (const SmscEntry& e : entries)
-                seen += e["dir"] + e["event"] + " " + e["command"] + " " + e["status"] + " " +
-                        e["why"] + "\n";
-            return seen;
-        }();
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                [](const SmscEntry& e) {
+                                    return e.is("in", "deliver_sm_resp") && e["status"] == "100";
+                                }))
+            << "no ESME_RX_T_APPN: " << [&] {
+                   std::string seen;
+                   for (const SmscEntry& e : entries)
+                       seen += e["dir"] + e["event"] + " " + e["command"] + " " + e["status"] +
+                               " " + e["why"] + "\n";
+                   return seen;
+               }();
         EXPECT_EQ(holder.release(), 0u);
     }
     EXPECT_EQ(linesWith(shownLines(historyFile()), {"receipt"}).size(), 0u);
@@ -309,6 +311,23 @@ TEST_F(SmppReceipts, AReceiptTheHistoryCannotTakeComesAgainLater) {
               1u)
         << joined(history);
     EXPECT_EQ(deliveriesTaken(log.since(), "receipt"), 1u);
+}
+
+// A receipt for a message that this history does not hold (sent from another computer on the
+// same account) still shows, as what it is.
+TEST_F(SmppReceipts, AReceiptForAMessageSentElsewhereShowsAsSuch) {
+    const std::string name = smscAccount("else");
+    smscControl("receipts", name, "when=next-bind");
+    Program program(name, "");
+    ASSERT_EQ(program.send(firstNumber, L"sent elsewhere"), 0) << utf8(program.about());
+    for (const auto& [path, bytes] : home_.files())
+        std::filesystem::remove(path);
+    const std::vector<std::string> history = program.history();
+    EXPECT_EQ(linesWith(history, {"receipt from " + firstNumber, "message id ", ": delivered",
+                                  "[matches no message sent from here]"})
+                  .size(),
+              1u)
+        << joined(history);
 }
 
 // A program killed while it records the receipts that its fetch's bind brought: what it had
