@@ -5,7 +5,6 @@
 #include "telvora/gateways/delivery_recorder.h"
 #include "telvora/smpp/command_status.h"
 #include "telvora/smpp/user_data.h"
-#include "telvora/store/delivery_lines.h"
 #include "win/srw_guard.h"
 
 #include <algorithm>
@@ -131,7 +130,9 @@ bool DeliveryRecorder::compose(HistoryFile& file, uint64_t size, Write& write,
                                std::vector<HistoryStore::NewLine>& lines) {
     if (!notes_.update(file, size))
         return false;
-    DeliveryLines known(running_, notes_.sent(), notes_.receipts());
+    // Notes read from the file's start are another file's, or its first read: indexed anew.
+    sentIndex_.update(notes_.sent(), notes_.lastRead() == size);
+    DeliveryLines known(running_, sentIndex_, notes_.receipts());
     write.hold.assign(write.receipts.size(), false);
     write.receiptLines = 0;
     for (size_t i = 0; i < write.receipts.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "telvora/smpp/message.h"
 #include "telvora/smpp/receipt.h"
 #include "telvora/smpp/reply_parts.h"
+#include "telvora/store/delivery_lines.h"
 #include "telvora/store/delivery_notes.h"
 #include "telvora/store/history_store.h"
 
@@ -108,7 +109,8 @@ class DeliveryRecorder {
     std::vector<ReceiptCame> held_;
     std::vector<SentIds> running_;
     bool partsAwaiting_ = false;
-    DeliveryNotes notes_; // of the account's file, kept across writes
+    DeliveryNotes notes_;    // of the account's file, kept across writes
+    SentIdsIndex sentIndex_; // of notes_.sent(), extended as they grow
 
     mutable SRWLOCK lock_ = SRWLOCK_INIT; // for the about display's reading
     size_t receiptsRecorded_ = 0, repliesRecorded_ = 0;

@@ -66,6 +66,25 @@ bool hexIsDecimal(std::string_view hex, std::string_view decimal) {
     return allOf(hex, isHex) && allOf(decimal, isDecimal) && decimalOfHex(hex) == decimal;
 }
 
+// The key under which an id is the same as every id it is the same as.
+std::string sameKey(std::string_view id) {
+    std::string key(withoutLeadingZeros(id));
+    std::transform(key.begin(), key.end(), key.begin(), lower);
+    return key;
+}
+
+const std::vector<std::size_t>*
+positionsOf(const std::unordered_map<std::string, std::vector<std::size_t>>& keyed,
+            const std::string& key) {
+    auto found = keyed.find(key);
+    return found == keyed.end() ? nullptr : &found->second;
+}
+
+void appendPositions(std::vector<std::size_t>& to, const std::vector<std::size_t>* from) {
+    if (from)
+        to.insert(to.end(), from->begin(), from->end());
+}
+
 } // namespace
 
 IdMatch matchMessageIds(std::string_view a, std::string_view b) {
@@ -98,6 +117,46 @@ std::optional<std::size_t> findMessageId(std::string_view receipted,
     if (tie)
         return std::nullopt;
     return found;
+}
+
+void MessageIdIndex::add(std::string_view id) {
+    const std::size_t position = size_++;
+    if (id.empty())
+        return; // matches nothing
+    same_[sameKey(id)].push_back(position);
+    std::string_view number = withoutLeadingZeros(id);
+    if (id.size() > longestId || !allOf(number, isHex))
+        return; // never crossed
+    asHex_[decimalOfHex(number)].push_back(position);
+    if (allOf(number, isDecimal))
+        asDecimal_[std::string(number)].push_back(position);
+}
+
+MessageIdIndex::Matches MessageIdIndex::matches(std::string_view receipted) const {
+    if (receipted.empty())
+        return {};
+    if (auto same = positionsOf(same_, sameKey(receipted)))
+        return {IdMatch::same, *same};
+    std::string_view number = withoutLeadingZeros(receipted);
+    if (receipted.size() > longestId || !allOf(number, isHex))
+        return {};
+    // Crossed: a number whose value as hex is the receipted's as decimal, or the other way.
+    std::vector<std::size_t> crossed;
+    if (allOf(number, isDecimal))
+        appendPositions(crossed, positionsOf(asHex_, std::string(number)));
+    appendPositions(crossed, positionsOf(asDecimal_, decimalOfHex(number)));
+    if (crossed.empty())
+        return {};
+    std::sort(crossed.begin(), crossed.end());
+    crossed.erase(std::unique(crossed.begin(), crossed.end()), crossed.end());
+    return {IdMatch::crossed, std::move(crossed)};
+}
+
+std::optional<std::size_t> MessageIdIndex::find(std::string_view receipted) const {
+    Matches found = matches(receipted);
+    if (found.positions.size() != 1)
+        return std::nullopt;
+    return found.positions[0];
 }
 
 } // namespace telvora::smpp

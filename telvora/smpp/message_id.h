@@ -21,6 +21,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace telvora::smpp {
 
@@ -40,5 +42,32 @@ inline bool sameMessageId(std::string_view a, std::string_view b) {
 // is then the same as its own message's id, never crossed with another's.
 std::optional<std::size_t> findMessageId(std::string_view receipted,
                                          std::span<const std::string> sent);
+
+// The ids sent, searched by findMessageId's rule without comparing the receipted id with each:
+// every id is kept under the keys that the ids matching it have too (a number's value turned
+// into decimal digits once, when it is added). Kept while the ids sent grow in number.
+class MessageIdIndex {
+  public:
+    // Adds the next id; its position is the number of ids added before it.
+    void add(std::string_view id);
+    std::size_t size() const { return size_; }
+
+    // The positions, in the order added, of the ids that match best: every one that is the
+    // same; else every one that is crossed. None when nothing matches.
+    struct Matches {
+        IdMatch match = IdMatch::none;
+        std::vector<std::size_t> positions;
+    };
+    Matches matches(std::string_view receipted) const;
+    // What findMessageId gives over the ids added, in the order added.
+    std::optional<std::size_t> find(std::string_view receipted) const;
+
+  private:
+    using Keyed = std::unordered_map<std::string, std::vector<std::size_t>>;
+    Keyed same_;      // by the id in lower case, and a number without its leading zeros
+    Keyed asHex_;     // a number: by its value read as hex, in decimal digits
+    Keyed asDecimal_; // a number of decimal digits: by its digits without leading zeros
+    std::size_t size_ = 0;
+};
 
 } // namespace telvora::smpp

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 
 namespace telvora {
 namespace {
@@ -70,28 +69,69 @@ std::string problemWords(const std::vector<std::string>& problems, std::string_v
 
 } // namespace
 
-DeliveryLines::DeliveryLines(std::span<const SentIds> running, std::span<const SentIds> onDisk,
-                             std::span<const ReceiptKey> recorded)
-    : recorded_(recorded) {
-    // A message both running and settled on disk is one message: each of its ids counts once,
-    // or a receipt would match it twice and so match nothing.
-    std::set<std::string> seen;
-    for (std::span<const SentIds> messages : {running, onDisk})
-        for (const SentIds& message : messages)
-            for (size_t i = 0; i < message.partIds.size(); ++i) {
-                const std::string& id = message.partIds[i];
-                if (id.empty() ||
-                    !seen.insert(message.number + '\n' + std::to_string(i) + '\n' + id).second)
-                    continue;
-                ids_.push_back(id);
-                parts_.push_back({&message, i});
-            }
+void SentIdsIndex::update(std::span<const SentIds> messages, bool fresh) {
+    if (fresh || messages.size() < indexed_)
+        *this = {};
+    messages_ = messages;
+    for (; indexed_ < messages.size(); ++indexed_) {
+        const SentIds& message = messages[indexed_];
+        for (size_t i = 0; i < message.partIds.size(); ++i) {
+            const std::string& id = message.partIds[i];
+            if (id.empty() || !keys_.insert(keyOf(message, i)).second)
+                continue;
+            ids_.add(id);
+            parts_.emplace_back(indexed_, i);
+        }
+    }
 }
 
+std::string SentIdsIndex::keyOf(const SentIds& message, size_t index) {
+    return message.number + '\n' + std::to_string(index) + '\n' + message.partIds[index];
+}
+
+SentIdsIndex::Found SentIdsIndex::find(std::string_view id) const {
+    smpp::MessageIdIndex::Matches matches = ids_.matches(id);
+    Found found{matches.match, {}};
+    for (size_t position : matches.positions) {
+        auto [message, index] = parts_[position];
+        found.parts.push_back({&messages_[message], index});
+    }
+    return found;
+}
+
+bool SentIdsIndex::holds(const SentPart& part) const {
+    return keys_.contains(keyOf(*part.message, part.index));
+}
+
+DeliveryLines::DeliveryLines(std::span<const SentIds> running, const SentIdsIndex& onDisk,
+                             std::span<const ReceiptKey> recorded)
+    : onDisk_(onDisk), recorded_(recorded) {
+    running_.update(running, true);
+}
+
+DeliveryLines::DeliveryLines(std::span<const SentIds> running, std::span<const SentIds> onDisk,
+                             std::span<const ReceiptKey> recorded)
+    : onDisk_(ownOnDisk_), recorded_(recorded) {
+    running_.update(running, true);
+    ownOnDisk_.update(onDisk, true);
+}
+
+// The only SMS that the id names best, running or on disk. A message both running and settled
+// on disk is one message: its SMS found in both counts once, as the running one, or a receipt
+// would match it twice and so match nothing.
 std::optional<DeliveryLines::Part> DeliveryLines::find(std::string_view id) const {
-    if (auto found = smpp::findMessageId(id, ids_))
-        return parts_[*found];
-    return std::nullopt;
+    SentIdsIndex::Found running = running_.find(id), onDisk = onDisk_.find(id);
+    std::erase_if(onDisk.parts, [&](const Part& part) { return running_.holds(part); });
+    smpp::IdMatch best = std::max(running.match, onDisk.match);
+    if (best == smpp::IdMatch::none)
+        return std::nullopt;
+    std::vector<Part> named;
+    for (const SentIdsIndex::Found* found : {&running, &onDisk})
+        if (found->match == best)
+            named.insert(named.end(), found->parts.begin(), found->parts.end());
+    if (named.size() != 1)
+        return std::nullopt;
+    return named[0];
 }
 
 bool DeliveryLines::matches(const smpp::Receipt& receipt) const {

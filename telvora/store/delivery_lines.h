@@ -11,6 +11,7 @@
 // natively and tested there (tests/native/).
 #pragma once
 
+#include "telvora/smpp/message_id.h"
 #include "telvora/smpp/receipt.h"
 #include "telvora/smpp/reply_parts.h"
 #include "telvora/store/delivery_notes.h"
@@ -20,6 +21,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace telvora {
@@ -31,14 +34,53 @@ struct ReceiptLines {
     std::optional<std::string> note;
 };
 
+// One SMS of a message sent: the message, and which of its SMS.
+struct SentPart {
+    const SentIds* message;
+    size_t index;
+};
+
+// The ids of messages sent, indexed for the receipts that name them. Each id counts once for its
+// message and SMS (a note read twice is one message). The recorder keeps one of the file's notes
+// across writes and extends it as they grow, so that a write costs what it adds, not the file.
+class SentIdsIndex {
+  public:
+    // Indexes the messages past those indexed before; every one anew when fresh (the notes were
+    // read again from the file's start). messages must stay as they are until the next update.
+    void update(std::span<const SentIds> messages, bool fresh);
+
+    // The SMS whose ids match id best: every one that is the same, else every crossed one.
+    struct Found {
+        smpp::IdMatch match = smpp::IdMatch::none;
+        std::vector<SentPart> parts;
+    };
+    Found find(std::string_view id) const;
+    // Whether that message's SMS, with its id, is indexed here.
+    bool holds(const SentPart& part) const;
+
+  private:
+    static std::string keyOf(const SentIds& message, size_t index);
+
+    std::span<const SentIds> messages_;
+    size_t indexed_ = 0; // messages_[0, indexed_) are
+    smpp::MessageIdIndex ids_;
+    std::vector<std::pair<size_t, size_t>> parts_; // each id's message in messages_, and SMS
+    std::unordered_set<std::string> keys_;         // keyOf each id indexed
+};
+
 // The receipts of one write, against what is known of the messages sent and of the receipts
 // recorded.
 class DeliveryLines {
   public:
-    // running: the messages of a send still running; onDisk and recorded: the ids and receipt
-    // notes of the history file. They must outlive this.
+    // running: the messages of a send still running; onDisk and recorded: the ids (indexed)
+    // and receipt notes of the history file. They must outlive this.
+    DeliveryLines(std::span<const SentIds> running, const SentIdsIndex& onDisk,
+                  std::span<const ReceiptKey> recorded);
+    // The same, the ids of the file indexed for this write alone.
     DeliveryLines(std::span<const SentIds> running, std::span<const SentIds> onDisk,
                   std::span<const ReceiptKey> recorded);
+    DeliveryLines(const DeliveryLines&) = delete;
+    DeliveryLines& operator=(const DeliveryLines&) = delete;
 
     // Whether the receipt's id names a message known here.
     bool matches(const smpp::Receipt& receipt) const;
@@ -49,17 +91,15 @@ class DeliveryLines {
                                         std::string_view stamp);
 
   private:
-    struct Part {
-        const SentIds* message;
-        size_t index;
-    };
+    using Part = SentPart;
     std::optional<Part> find(std::string_view id) const;
     bool recordedBefore(const ReceiptKey& key) const;
     bool allDelivered(const Part& part, const ReceiptKey& key) const;
     bool deliveredReceiptFor(const Part& part, const ReceiptKey& key) const;
 
-    std::vector<std::string> ids_; // every id known, each once for its message and SMS
-    std::vector<Part> parts_;      // ids_[i]'s
+    SentIdsIndex running_;
+    SentIdsIndex ownOnDisk_; // when given the file's ids alone
+    const SentIdsIndex& onDisk_;
     std::span<const ReceiptKey> recorded_;
     std::vector<ReceiptKey> added_; // in this write
 };

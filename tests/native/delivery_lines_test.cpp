@@ -309,6 +309,33 @@ TEST(ReceiptLines, MatchARunningSendAndOneAlsoSettledOnDiskOnce) {
     EXPECT_FALSE(DeliveryLines({}, reused, {}).matches(receiptOf("5", ReceiptState::delivered)));
 }
 
+TEST(ReceiptLines, FindTheFilesIdsIndexedAsItsNotesGrowAndAnewWhenReadWhole) {
+    std::vector<SentIds> notes = {{"+1", "one", {"0A01"}}};
+    SentIdsIndex index;
+    index.update(notes, true);
+    // Grown, moved in memory as it grew: the messages indexed before are found where they are.
+    for (int i = 2; i <= 3; ++i)
+        notes.push_back({"+" + std::to_string(i), "more", {"0B" + std::to_string(i)}});
+    index.update(notes, false);
+    auto first = DeliveryLines({}, index, {})
+                     .receipt(receiptOf("2561", ReceiptState::delivered), "+4917", stamp);
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->line.find("receipt for +1, \"one\""), std::string::npos) << first->line;
+    EXPECT_TRUE(DeliveryLines({}, index, {}).matches(receiptOf("0b3", ReceiptState::delivered)));
+
+    // Read whole again, other notes: what was indexed before names nothing.
+    notes = {{"+5", "five", {"0C01"}},
+             {"+6", "six", {"0C02"}},
+             {"+7", "seven", {"0C03"}},
+             {"+8", "eight", {"0C04"}}};
+    index.update(notes, true);
+    DeliveryLines lines({}, index, {});
+    EXPECT_FALSE(lines.matches(receiptOf("0A01", ReceiptState::delivered)));
+    auto six = lines.receipt(receiptOf("3074", ReceiptState::delivered), "+4917", stamp);
+    ASSERT_TRUE(six);
+    EXPECT_NE(six->line.find("receipt for +6, \"six\""), std::string::npos) << six->line;
+}
+
 // Replies ---------------------------------------------------------------------------------------
 
 TEST(ReplyText, IsTheWholeTextAndItsProblemsInBrackets) {

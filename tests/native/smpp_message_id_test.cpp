@@ -1,5 +1,6 @@
 // A receipt's message id against the ids submit_sm_resp gave: hex and decimal, leading zeros
-// and case, numbers longer than any machine integer, and the guesses that must not be taken.
+// and case, numbers longer than any machine integer, and the guesses that must not be taken;
+// found by a scan of the ids and by their index alike.
 #include "telvora/smpp/message_id.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,14 @@ TEST_P(FindingIds, TakesTheBestAndOnlyMatch) {
     EXPECT_EQ(findMessageId(GetParam().receipted, GetParam().sent), GetParam().found);
 }
 
+TEST_P(FindingIds, TheIndexFindsTheSame) {
+    MessageIdIndex index;
+    for (const std::string& id : GetParam().sent)
+        index.add(id);
+    EXPECT_EQ(index.size(), GetParam().sent.size());
+    EXPECT_EQ(index.find(GetParam().receipted), GetParam().found);
+}
+
 const Finding findings[] = {
     {"the_same", "6699", {"1a2c", "6699"}, 1},
     {"the_crossed_one", "6699", {"7", "1A2B"}, 1},
@@ -93,6 +102,23 @@ const Finding findings[] = {
     {"two_the_same", "abc", {"ABC", "abc"}, std::nullopt},
     {"none", "abc", {"abd", "1"}, std::nullopt},
     {"nothing_sent", "abc", {}, std::nullopt},
+    {"the_crossed_decimal_one", "1a2b", {"6698", "6699"}, 1},
+    {"crossed_with_zeros_and_case", "0006699", {"1a2c", "001A2B"}, 1},
+    {"crossed_longer_than_64_bits", longDecimal, {longDecimalLessOne, longHex}, 1},
+    {"crossed_longer_than_64_bits_the_other_way", longHex, {"7", longDecimal}, 1},
+    // A digit read as hex is itself read as decimal: the same, counted once.
+    {"a_digit_the_same_not_crossed_too", "7", {"7"}, 0},
+    {"a_digit_the_same_twice", "7", {"07", "7"}, std::nullopt},
+    {"an_empty_id_sent_is_passed_over", "5", {"", "5"}, 1},
+    {"an_empty_receipted_id", "", {"", "0"}, std::nullopt},
+    {"text_ids_without_case", "MSG-abc", {"msg-abd", "msg-ABC"}, 1},
+    {"text_ids_keep_their_zeros", "0abc-1", {"abc-1"}, std::nullopt},
+    {"longer_than_smpp_allows_only_the_same", std::string(65, 'A'), {std::string(65, 'a')}, 0},
+    {"longer_than_smpp_allows_never_crossed", "255", {std::string(63, '0') + "ff"}, std::nullopt},
+    {"a_receipted_id_longer_than_smpp_allows_never_crossed",
+     std::string(63, '0') + "255",
+     {"ff"},
+     std::nullopt},
 };
 INSTANTIATE_TEST_SUITE_P(Ids, FindingIds, ::testing::ValuesIn(findings),
                          [](const auto& info) { return std::string(info.param.name); });

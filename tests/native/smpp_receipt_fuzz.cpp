@@ -5,6 +5,9 @@
 // - a receipt's message id is at most 64 characters, and one with no id or no state says why;
 //   its id is the same as itself in capitals and with leading zeros, and crossed or the same
 //   with its value in decimal, as a machine integer reckons it when it fits one;
+// - the index of ids sent finds what a scan of them finds, for ids around the receipt's own
+//   (its other cases and zeros, its value in the other base, small numbers that cross, empty
+//   and overlong ids, some twice);
 // - the joiner never holds more than its bound, under a flood of the message's copies with
 //   distinct references too, and hands every reply out once, the oldest first;
 // - the message cut into parts, fed in a shuffled order with a part twice, comes back as one
@@ -91,7 +94,85 @@ void checkId(const std::string& id) {
     }
 }
 
-void checkReceipt(const DeliverSm& message) {
+std::string inRandomCase(std::string id, std::mt19937& random) {
+    for (char& c : id)
+        if (random() % 2)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return id;
+}
+
+std::string hexOf(unsigned long long value) {
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%llx", value);
+    return hex;
+}
+
+bool allHex(const std::string& id) {
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+// One id near the receipted one, or one that other ids near it cross.
+std::string idNear(const std::string& id, std::mt19937& random) {
+    std::size_t significant = id.size() - std::min(id.find_first_not_of('0'), id.size());
+    bool decimal = !id.empty() &&
+                   std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+    switch (random() % 9) {
+    case 0:
+        return inRandomCase(id, random);
+    case 1:
+        return std::string(random() % 4, '0') + id;
+    case 2: // its value in decimal: crossed
+        if (!id.empty() && allHex(id) && significant <= 15)
+            return std::to_string(std::strtoull(id.c_str(), nullptr, 16));
+        return std::to_string(random() % 100);
+    case 3: // its value in hex: crossed
+        if (decimal && significant <= 18)
+            return inRandomCase(hexOf(std::strtoull(id.c_str(), nullptr, 10)), random);
+        return hexOf(random() % 100);
+    case 4: // small numbers, which cross one another
+        return std::to_string(random() % 40);
+    case 5:
+        return inRandomCase(hexOf(random() % 300), random);
+    case 6:
+        return "";
+    case 7: // longer than SMPP allows
+        return std::string(65 - std::min<std::size_t>(id.size(), 65), '0') + id;
+    default:
+        return std::to_string(random());
+    }
+}
+
+// The index and a scan agree on every id near the receipted one, as the receipted id too: the
+// same kind of match, the same ids at it, the same one found.
+void checkIndex(const std::string& receipted, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::string> sent;
+    for (std::size_t count = random() % 12; sent.size() < count;)
+        sent.push_back(random() % 5 && !sent.empty() ? idNear(sent[random() % sent.size()], random)
+                                                     : idNear(receipted, random));
+    MessageIdIndex index;
+    for (const std::string& id : sent)
+        index.add(id);
+    std::vector<std::string> asked = sent;
+    asked.push_back(receipted);
+    for (const std::string& id : asked) {
+        IdMatch best = IdMatch::none;
+        for (const std::string& other : sent)
+            best = std::max(best, matchMessageIds(id, other));
+        std::vector<std::size_t> bestPositions;
+        for (std::size_t i = 0; best != IdMatch::none && i < sent.size(); ++i)
+            if (matchMessageIds(id, sent[i]) == best)
+                bestPositions.push_back(i);
+        MessageIdIndex::Matches matches = index.matches(id);
+        require(matches.match == best, "the index found another kind of match than a scan");
+        require(matches.positions == bestPositions, "the index found other ids than a scan");
+        require(index.find(id) == findMessageId(id, sent), "the index found another id");
+    }
+}
+
+void checkReceipt(const DeliverSm& message, std::uint32_t seed) {
     std::optional<Receipt> receipt = readReceipt(message);
     require(receipt.has_value() == receiptKind(message.esmClass).has_value(),
             "a receipt read by another esm_class");
@@ -114,6 +195,7 @@ void checkReceipt(const DeliverSm& message) {
         require(!plainState(*receipt->state).empty(), "a state without words");
     if (!receipt->messageId.empty())
         checkId(receipt->messageId);
+    checkIndex(receipt->messageId, seed);
 }
 
 void checkText(const MessageText& text) {
@@ -231,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DeliverSm* message = std::get_if<DeliverSm>(&decoded.body);
     if (!message)
         return 0;
-    checkReceipt(*message);
+    checkReceipt(*message, decoded.header.sequenceNumber);
     checkText(messageText(*message));
     ReplyParts joiner(1000);
     std::vector<Reply> replies = joiner.add(*message, 0);
