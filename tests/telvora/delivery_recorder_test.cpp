@@ -103,9 +103,12 @@ class TelvoraDeliveryRecorder : public ::testing::Test {
 
     // The message a send settled, its ids in its note, as SendLines writes it.
     void settle(std::string text, std::vector<std::string> partIds) {
+        settle(store, std::move(text), std::move(partIds));
+    }
+    void settle(const HistoryStore& in, std::string text, std::vector<std::string> partIds) {
         telvora::HistoryBacklog backlog;
         const std::vector<std::string> numbers = {recipient};
-        telvora::SendLines lines(store, backlog, account, numbers, text, HistoryStore::noDeadline);
+        telvora::SendLines lines(in, backlog, account, numbers, text, HistoryStore::noDeadline);
         std::vector<telvora::Delivery> deliveries = telvora::deliveriesTo(numbers);
         deliveries[0].went = partIds.size();
         deliveries[0].lastAccepted = "message id " + partIds.back();
@@ -165,6 +168,30 @@ TEST_F(TelvoraDeliveryRecorder, MatchesAReceiptToAMessageSettledBeforeARestart) 
     EXPECT_EQ(target->receiptsRecorded(), 2u);
 }
 
+TEST_F(TelvoraDeliveryRecorder, FindsMessagesSettledBetweenItsWritesAndInAFileReplacedWhole) {
+    settle("First", {"0A01"});
+    take({delivered("0A01")});
+    // Settled after the recorder read the file: found in what the file grew by.
+    settle("Second", {"0B02"});
+    take({delivered("2818")});
+    const std::string state = "delivered  [at 2027-01-03 12:00]";
+    EXPECT_EQ(afterTime(shown()[0]), ", receipt for +40700000002, \"Second\": " + state);
+
+    // The file replaced by another history (a copy restored): its notes alone name messages.
+    ScratchHome otherHome;
+    HistoryStore other{otherHome.path().wstring()};
+    settle(other, "Third", {"0C01"});
+    settle(other, "Fourth", {"0C02"});
+    settle(other, "Fifth", {"0C03"});
+    ASSERT_TRUE(CopyFileW(other.fileOf(account).c_str(), store.fileOf(account).c_str(), FALSE));
+    take({delivered("0A01")});
+    EXPECT_EQ(afterTime(shown()[0]), ", receipt from +40700000002, message id 0A01: " + state +
+                                         "  [matches no message sent from here]");
+    take({delivered("3074")});
+    EXPECT_EQ(afterTime(shown()[0]), ", receipt for +40700000002, \"Fourth\": " + state);
+    EXPECT_EQ(answers.size(), 4u);
+}
+
 TEST_F(TelvoraDeliveryRecorder, HoldsAReceiptThatCameBeforeItsSubmitAnswer) {
     target->setRunning({{recipient, "Quick", {"", ""}}}, true);
     take({delivered("77"), delivered("99")});
@@ -179,7 +206,7 @@ TEST_F(TelvoraDeliveryRecorder, HoldsAReceiptThatCameBeforeItsSubmitAnswer) {
     // No part awaits its answer any more: 99 is no message of ours.
     target->setRunning({{recipient, "Quick", {"77", "78"}}}, false);
     EXPECT_EQ(answers.size(), 2u);
-    EXPECT_EQ(afterTime(shown()[0]), ", receipt from 40700000002, message id 99: delivered  [at "
+    EXPECT_EQ(afterTime(shown()[0]), ", receipt from +40700000002, message id 99: delivered  [at "
                                      "2027-01-03 12:00]  [matches no message sent from here]");
 }
 
@@ -226,10 +253,10 @@ TEST_F(TelvoraDeliveryRecorder, GivesEveryReceiptALineThatSaysWhatItIs) {
         {receipt("id:0ABC0009 stat:EXPIRED err:012"),
          ", receipt for +40700000002, \"Known\": not delivered: expired (err 012)"},
         {receipt("id:FFFF stat:DELIVRD", "491709999"),
-         ", receipt from 491709999, message id FFFF: delivered  [matches no message sent from "
+         ", receipt from +491709999, message id FFFF: delivered  [matches no message sent from "
          "here]"},
         {receipt("no fields at all"),
-         ", receipt from 40700000002, without a message id: no state  [not read: no message id: "
+         ", receipt from +40700000002, without a message id: no state  [not read: no message id: "
          "no receipted_message_id, and no id: in the text; no state: no message_state, and no "
          "stat: in the text]"},
         {receipt("id:0ABC0009 stat:ODD"),
@@ -264,7 +291,7 @@ TEST_F(TelvoraDeliveryRecorder, JoinsARepliesPartsOfEachKindAndAnswersThemOnceWr
         take({c.parts[1]});
         EXPECT_EQ(answers, (std::map<std::uint32_t, std::uint32_t>{{first, ESME_ROK},
                                                                    {first + 1, ESME_ROK}}));
-        EXPECT_EQ(afterTime(shown()[0]), ", from 491701234567, Yes, see you ");
+        EXPECT_EQ(afterTime(shown()[0]), ", from +491701234567, Yes, see you ");
     }
     EXPECT_EQ(target->repliesRecorded(), 3u);
 }
@@ -279,7 +306,7 @@ TEST_F(TelvoraDeliveryRecorder, WritesAReplyThatNeverCompletesAfterItsWaitAsWhat
     EXPECT_EQ(answers, (std::map<std::uint32_t, std::uint32_t>{{1, ESME_ROK}}));
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(afterTime(shown()[0]),
-              ", from 491701234567, first   [SMS 2-3 of 3 did not come in time]");
+              ", from +491701234567, first   [SMS 2-3 of 3 did not come in time]");
 }
 
 TEST_F(TelvoraDeliveryRecorder, WritesTheOldestReplyEarlyWhen64KiBOfPartsAreHeld) {
@@ -295,13 +322,13 @@ TEST_F(TelvoraDeliveryRecorder, WritesTheOldestReplyEarlyWhen64KiBOfPartsAreHeld
     EXPECT_TRUE(history.front().ends_with("[SMS 2 of 2 had not come when more than 64 KiB of "
                                           "parts were held]"))
         << history.front();
-    EXPECT_NE(history.front().find(", from 491701000, "), std::string::npos) << history.front();
+    EXPECT_NE(history.front().find(", from +491701000, "), std::string::npos) << history.front();
     EXPECT_EQ(answers.size(), history.size()) << "each part written is answered, no other";
 }
 
 TEST_F(TelvoraDeliveryRecorder, ShowsInvalidUcs2AsAReplacementCharacterAndSaysSo) {
     take({reply(Octets{0x00, 'O', 0x00, 'k', 0xD8, 0x00}, 0, 8)});
-    EXPECT_EQ(afterTime(shown()[0]).substr(0, 29), ", from 491701234567, Ok\xEF\xBF\xBD  [");
+    EXPECT_EQ(afterTime(shown()[0]).substr(0, 30), ", from +491701234567, Ok\xEF\xBF\xBD  [");
     EXPECT_EQ(answers, (std::map<std::uint32_t, std::uint32_t>{{1, ESME_ROK}}));
 }
 
