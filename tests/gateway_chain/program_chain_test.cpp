@@ -488,12 +488,14 @@ TEST_F(ProgramChain, ASendCutOffByTheProgramsEndShowsWithItsOutcomeNotRecorded) 
     }
 }
 
-// The test SMSC's account and the test CA, after the url in the TELVORA.ini that Running wrote.
+// The test SMSC's account and the test CA, after the url in the TELVORA.ini that Running wrote;
+// a bind of each send's own, unbound at its end.
 void addSmppAccount(Scratch& scratch) {
     std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")),
                   std::ios::binary | std::ios::app)
         << "ca=" << utf8(windowsPath(Services::get().caPem)) << "\r\n"
-        << "system-id=" << Smsc::get().systemId << "\r\n";
+        << "system-id=" << Smsc::get().systemId << "\r\n"
+        << "stay-bound=0\r\n";
 }
 
 using SmsPart = SmscPart;

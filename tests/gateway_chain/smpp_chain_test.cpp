@@ -75,6 +75,9 @@ class SmppChain : public ChainTest {
             "\r\nsystem-id = " + (send.systemId.empty() ? smsc.systemId : send.systemId) + "\r\n";
         if (!systemType.empty())
             ini += "system-type = " + systemType + "\r\n";
+        // Each send on a bind of its own, ended by its unbind, unless the case says otherwise.
+        if (send.settings.find("stay-bound") == std::string::npos)
+            ini += "stay-bound = 0\r\n";
         return ini + send.settings;
     }
 
