@@ -620,10 +620,11 @@ TEST_F(ProgramChain, TheProgramsShowReceiptsAndReplies) {
     for (const Program* program : {&smsdesk, &compact}) {
         SCOPED_TRACE(program->name);
         const std::string account = smscAccount(program == &smsdesk ? "pdesk" : "pcomp");
+        // Each transaction on a bind of its own (the listener between them does not record).
         Running run(*program, L"receipts", smsc.url, [&](Scratch& scratch) {
             std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")),
                           std::ios::binary | std::ios::app)
-                << "system-id=" << account << "\r\n";
+                << "system-id=" << account << "\r\nstay-bound=0\r\n";
         });
         ASSERT_TRUE(run.ready());
         auto send = [&](const std::wstring& text) {
@@ -679,7 +680,7 @@ TEST_F(ProgramChain, AProgramClosedUnbindsTheBindItKept) {
         const char* what;
         const Program& program;
         bool tls;
-        const char* account; // of the SMSC's, this case's own
+        const char* account; // of the SMSC's, this case's own (smscAccount)
     };
     const Case cases[] = {
         {"smsdesk, smpp", smsdesk, false, "exit1"},
@@ -687,7 +688,7 @@ TEST_F(ProgramChain, AProgramClosedUnbindsTheBindItKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string account = smsc.systemId + "-" + c.account;
+        const std::string account = smscAccount(c.account);
         Running run(c.program, L"kept", c.tls ? smsc.tlsUrl : smsc.url, [&](Scratch& scratch) {
             std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")),
                           std::ios::binary | std::ios::app)

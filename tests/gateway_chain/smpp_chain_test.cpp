@@ -443,21 +443,15 @@ TEST_F(SmppChain, ANumberRefusedGetsNothingMoreAndTheOthersGetItWhole) {
 
 // --- The bind kept between sends ---
 
-// The SMSC's control port: a request of its own to each bind of the account (smsc.js).
-DWORD askSmsc(const std::string& command, const std::string& account) {
-    return request(L"POST", Smsc::get().control + "/" + command + "&account=" + account, "", "",
-                   "");
-}
-
 // One library kept loaded across sends, as a program keeps it, on an account of the SMSC's of
 // its own. A bind it still keeps at the end is ended by the SMSC (its unbind).
 class KeptLibrary {
   public:
     explicit KeptLibrary(const std::string& name)
-        : account_(Smsc::get().systemId + "-" + name), folder_(L"smpp-kept", TELVORA_DLL_PATH),
+        : account_(smscAccount(name)), folder_(L"smpp-kept", TELVORA_DLL_PATH),
           library_(std::make_unique<telvora_test::LoadedLibrary>(folder_.dll().c_str())) {}
     ~KeptLibrary() {
-        askSmsc("session?do=unbind", account_);
+        smscControl("session", account_, "do=unbind");
         telvora_test::waitFor(
             [&] {
                 auto log = ofAccount(log_.since(), account_);
@@ -603,7 +597,7 @@ TEST_F(SmppChain, WhileListeningTheSmscIsAnsweredAndItsEndMeansANewBind) {
         kept.configure("");
         ASSERT_EQ(kept.send(), 0);
         const std::string connection = kept.log().front()["conn"];
-        ASSERT_EQ(askSmsc(std::string("session?do=") + row.action, kept.account()), 200u);
+        smscControl("session", kept.account(), std::string("do=") + row.action);
         std::vector<SmscEntry> log = kept.logOnce([&](const auto& log) {
             return *row.answer ? hasLine(log, "in", row.answer) : closed(log, connection);
         });
