@@ -122,6 +122,16 @@ std::optional<size_t> windowOf(std::string_view value) {
     return window;
 }
 
+// The minutes a bind stays after a transaction: a whole number, 0 to the longest.
+std::optional<size_t> stayBoundOf(std::string_view value) {
+    if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != value.npos)
+        return std::nullopt;
+    size_t minutes = std::stoul(std::string(value));
+    if (minutes > SmppSettings::longestStayBoundMinutes)
+        return std::nullopt;
+    return minutes;
+}
+
 bool isAbsolute(const std::wstring& path) {
     return (path.size() >= 2 && path[1] == L':') || path.starts_with(L"\\") ||
            path.starts_with(L"/");
@@ -179,6 +189,8 @@ class IniReader {
                 return smppText(name, value, *field, number);
         if (sameWord(key, "window"))
             return window(value, number);
+        if (sameWord(key, "stay-bound"))
+            return stayBound(value, number);
         return L"unknown setting \"" + shown(key) + L"\"";
     }
 
@@ -215,6 +227,18 @@ class IniReader {
             return L"window must be a whole number from 1 to " +
                    std::to_wstring(smpp::Session::mostInFlight) + L"; it is " + shown(value);
         config_.smpp.window = *window;
+        return {};
+    }
+
+    std::wstring stayBound(std::string_view value, size_t number) {
+        if (std::wstring problem = smppSetting("stay-bound", number); !problem.empty())
+            return problem;
+        auto minutes = stayBoundOf(value);
+        if (!minutes)
+            return L"stay-bound must be a whole number of minutes from 0 to " +
+                   std::to_wstring(SmppSettings::longestStayBoundMinutes) + L"; it is " +
+                   shown(value);
+        config_.smpp.stayBoundMinutes = *minutes;
         return {};
     }
 

@@ -7,6 +7,7 @@
 //   system-id = acme01     the login the provider gives; without it, the own number
 //   system-type = ...      when the provider asks for one
 //   window = 10            requests in flight at once, 1 to 100
+//   stay-bound = 10        minutes the bind stays after a transaction, 0 to 1440
 // A file that exists asks for a real gateway: unless it is empty, all comments, or an
 // untouched [gateway] section, it must name one.
 #pragma once
@@ -21,10 +22,14 @@ namespace telvora {
 // What an SMPP gateway takes beyond its address.
 struct SmppSettings {
     static constexpr size_t defaultWindow = 10;
+    static constexpr size_t defaultStayBoundMinutes = 10;
+    static constexpr size_t longestStayBoundMinutes = 1440;
 
     std::string systemId; // empty: the own number as typed, without its blanks
     std::string systemType;
     size_t window = defaultWindow;
+    // How long the bind stays after a transaction, listening; 0: unbound at once.
+    size_t stayBoundMinutes = defaultStayBoundMinutes;
 };
 
 struct Configuration {

@@ -1,8 +1,10 @@
 // What the library remembers between calls: the transaction status, the proxy settings for
-// the next transaction, and the last fetched history. One per loaded library.
+// the next transaction, the last fetched history, and the SMPP bind kept between transactions.
+// One per loaded library.
 #pragma once
 
 #include "api/telvora.h"
+#include "telvora/gateways/smpp_binding.h"
 #include "telvora/store/history_backlog.h"
 
 #include <windows.h>
@@ -61,6 +63,9 @@ class LibraryState {
     // Lines of accepted messages that the history could not take yet.
     HistoryBacklog& backlog() { return backlog_; }
 
+    // The SMPP bind that outlives its transaction.
+    SmppBinding& smppBinding() { return smppBinding_; }
+
   private:
     const std::wstring folder_;
     std::pmr::memory_resource* const memory_;
@@ -73,6 +78,7 @@ class LibraryState {
     // another fetch finished since, so the caller's buffer is always big enough.
     std::shared_ptr<const std::string> handedOut_;
     HistoryBacklog backlog_;
+    SmppBinding smppBinding_;
 };
 
 } // namespace telvora

@@ -9,8 +9,9 @@
 //
 // Unloading: the worker holds a reference to the library until its last instruction
 // (FreeLibraryAndExitThread), so a FreeLibrary during a transaction never pulls the code away
-// from under it; the library goes once the worker is done. When the process ends during a
-// transaction, the system stops the worker first; DllMain then leaves everything as it is.
+// from under it; the library goes once the worker is done, and once the listener of a kept
+// SMPP bind is (gateways/smpp_binding.h). When the process ends during a transaction, the
+// system stops the worker first; DllMain then leaves everything as it is.
 #include "telvora/transaction.h"
 #include "telvora/gateways/gateway.h"
 #include "telvora/library_state.h"
@@ -48,7 +49,8 @@ bool run(LibraryState& library, const Request& request,
     if (request.kind != api::RequestKind::Send && request.kind != api::RequestKind::FetchHistory)
         return false;
     // A configuration that is wrong fails every transaction (the about display says why).
-    auto gateway = chooseGateway(library.folder(), library.backlog()).gateway;
+    auto gateway =
+        chooseGateway(library.folder(), library.backlog(), &library.smppBinding()).gateway;
     if (!gateway)
         return false;
 
@@ -114,6 +116,8 @@ void startTransaction(LibraryState& library, std::unique_ptr<Request> request, H
     request->deadline = GetTickCount64() + transactionMs;
     if (!library.begin())
         return;
+    // The caller's thread runs the program's message loop: its end ends a kept bind.
+    library.smppBinding().watchQuitOf(GetCurrentThreadId());
     auto job = std::unique_ptr<Job>(new (std::nothrow) Job{library, std::move(request), nullptr});
     if (!job) {
         library.finish(api::Status::Failed);

@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     std::string pin;
     if (isSmpp(url)) {
         settings += "system-id = " + environment("GATEWAY_SMPP_SYSTEM_ID") + "\n";
+        // Each round connects and binds, as the figures always counted it, unless told.
+        if (settings.find("stay-bound") == std::string::npos)
+            settings += "stay-bound = 0\n";
         pin = environment("GATEWAY_SMPP_PASSWORD");
     }
 

@@ -12,6 +12,7 @@
 #include "telvora/about/about.h"
 #include "telvora/about/about_ids.h"
 #include "telvora/gateways/gateway.h"
+#include "telvora/gateways/smpp_gateway.h"
 #include "telvora/library_state.h"
 #include "win/centring.h"
 #include "win/dpi.h"
@@ -39,7 +40,7 @@ struct Child {
 
 // What the dialog shows, and its state while it shows.
 struct AboutDialog {
-    std::wstring gateway, problem, failure, behind;
+    std::wstring gateway, binding, problem, failure, behind;
     HWND owner = nullptr;
     bool ownerDisabled = false; // by us: enable it again on the way out
     bool laidOut = false;       // false: it could not be laid out (out of memory) and is not shown
@@ -120,15 +121,20 @@ void setUp(AboutDialog& about, HWND dialog) {
     const int failureHeight =
         failure.empty() ? 0 : std::max(48, 16 * static_cast<int>(failure.size() / 40 + 1));
     const int behindHeight = about.behind.empty() ? 0 : 64;
-    about.clientHeight = 130 + problemHeight + failureHeight + behindHeight;
+    const int bindingHeight =
+        about.binding.empty() ? 0 : 16 * static_cast<int>(about.binding.size() / 40 + 1);
+    about.clientHeight = 130 + bindingHeight + problemHeight + failureHeight + behindHeight;
 
     place(about, dialog, IDC_ABOUT_LIBRARY, L"TELVORA.dll, SMS gateway library", {16, 14, 288, 18});
     place(about, dialog, IDC_ABOUT_VERSION, L"Version " TELVORA_VERSION, {16, 34, 288, 18});
     place(about, dialog, IDC_ABOUT_GATEWAY, L"Gateway in use: " + about.gateway, {16, 54, 288, 18});
-    place(about, dialog, IDC_ABOUT_PROBLEM, about.problem, {16, 74, 288, problemHeight});
-    place(about, dialog, IDC_ABOUT_FAILURE, failure, {16, 74 + problemHeight, 288, failureHeight});
+    const int below = 74 + bindingHeight;
+    place(about, dialog, IDC_ABOUT_BINDING, about.binding, {16, 74, 288, bindingHeight});
+    place(about, dialog, IDC_ABOUT_PROBLEM, about.problem, {16, below, 288, problemHeight});
+    place(about, dialog, IDC_ABOUT_FAILURE, failure,
+          {16, below + problemHeight, 288, failureHeight});
     place(about, dialog, IDC_ABOUT_BEHIND, about.behind,
-          {16, 74 + problemHeight + failureHeight, 288, behindHeight});
+          {16, below + problemHeight + failureHeight, 288, behindHeight});
     place(about, dialog, IDOK, L"OK", {kWidth - 91, about.clientHeight - 37, 75, 23});
 
     about.dpi = win::dpiOf(dialog);
@@ -196,12 +202,41 @@ INT_PTR CALLBACK aboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
     return FALSE;
 }
 
+std::wstring twoDigits(WORD value) {
+    return (value < 10 ? L"0" : L"") + std::to_wstring(value);
+}
+
+// "2027-01-03 14:05"
+std::wstring shownTime(const SYSTEMTIME& at) {
+    return std::to_wstring(at.wYear) + L"-" + twoDigits(at.wMonth) + L"-" + twoDigits(at.wDay) +
+           L" " + twoDigits(at.wHour) + L":" + twoDigits(at.wMinute);
+}
+
+// Whether the library is bound to an SMPP gateway, to which and since when, and what it has
+// recorded of the receipts and replies.
+std::wstring bindingText(const BindingStatus& status, bool smppInUse) {
+    std::wstring text;
+    if (status.bound)
+        text = L"Bound to " + status.to + L" since " + shownTime(status.since) + L".";
+    else if (smppInUse)
+        text = L"Not bound to the gateway now.";
+    const DeliveriesRecorded& recorded = status.recorded;
+    if (recorded.receipts || recorded.replies || !recorded.lastProblem.empty())
+        text += (text.empty() ? L"" : L" ") + std::to_wstring(recorded.receipts) +
+                L" receipts and " + std::to_wstring(recorded.replies) + L" replies recorded" +
+                (recorded.lastProblem.empty() ? L"" : L", last problem: " + recorded.lastProblem) +
+                L".";
+    return text;
+}
+
 } // namespace
 
 void showAbout(HINSTANCE resources, LibraryState& library) {
     AboutDialog about;
     GatewayChoice choice = chooseGateway(library.folder(), library.backlog());
     about.gateway = choice.gateway ? choice.gateway->name() : L"none";
+    about.binding = bindingText(library.smppBinding().status(),
+                                dynamic_cast<const SmppGateway*>(choice.gateway.get()) != nullptr);
     about.problem = choice.problem;
     about.failure = library.lastFailure();
     about.behind = library.backlog().explanation();

@@ -10,3 +10,4 @@
 #define IDC_ABOUT_PROBLEM 104 // what is wrong with TELVORA.ini
 #define IDC_ABOUT_FAILURE 105 // why the last transaction failed
 #define IDC_ABOUT_BEHIND 106  // history lines not recorded yet
+#define IDC_ABOUT_BINDING 107 // the SMPP bind kept between transactions

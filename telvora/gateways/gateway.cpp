@@ -46,7 +46,8 @@ bool sendSucceeded(const std::vector<Delivery>& deliveries, size_t count, const 
 
 // Chosen anew for every transaction, so that a change of TELVORA.ini applies to the next one
 // without reloading the library. No file, or no url in it: the embedded gateway.
-GatewayChoice chooseGateway(const std::wstring& folder, HistoryBacklog& backlog) {
+GatewayChoice chooseGateway(const std::wstring& folder, HistoryBacklog& backlog,
+                            SmppBinding* binding) {
     Configuration config = readConfiguration(folder);
     if (!config.problem.empty())
         return {.gateway = nullptr, .problem = config.problem};
@@ -54,7 +55,7 @@ GatewayChoice chooseGateway(const std::wstring& folder, HistoryBacklog& backlog)
         return {.gateway = std::make_unique<EmbeddedGateway>()};
     if (isSmppUrl(config.gatewayUrl))
         return {.gateway = std::make_unique<SmppGateway>(config.gatewayUrl, config.caCertificates,
-                                                         config.smpp, backlog)};
+                                                         config.smpp, backlog, binding)};
     return {.gateway =
                 std::make_unique<HttpGateway>(config.gatewayUrl, config.caCertificates, backlog)};
 }

@@ -66,8 +66,12 @@ struct GatewayChoice {
     std::wstring problem;
 };
 
+class SmppBinding;
+
 // Chosen anew for every transaction (and every about display), from TELVORA.ini in folder.
 // A gateway that cannot write an accepted message's history line at once keeps it in backlog.
-GatewayChoice chooseGateway(const std::wstring& folder, HistoryBacklog& backlog);
+// An SMPP gateway leaves its bind to binding between transactions, when given.
+GatewayChoice chooseGateway(const std::wstring& folder, HistoryBacklog& backlog,
+                            SmppBinding* binding = nullptr);
 
 } // namespace telvora

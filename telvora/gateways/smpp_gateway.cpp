@@ -15,6 +15,11 @@
 // following the parts answered. The PIN goes only over a connection whose certificate passed
 // (telvora/http/stream_connection.h).
 //
+// A bind that the library kept from the transaction before (smpp_binding.h), with the same
+// address, login and proxy, is taken over by a send: it goes at once, its stages passed
+// through. At the end the bind goes back to the library, which keeps it for stay-bound minutes
+// or unbinds it at once.
+//
 // The gateway keeps no history that it hands out, so a fetch reads the library's own store; it
 // binds first, for what the gateway kept for the account: receipts and replies come after a
 // bind.
@@ -86,6 +91,19 @@ size_t partsOf(const std::vector<smpp::Recipient>& recipients) {
     return parts;
 }
 
+// The send's events go with the send: what the session reads after it, before the library's
+// listener has it, is answered ESME_RX_T_APPN, so that the gateway delivers it again later.
+struct SendEvents {
+    smpp::Session& session;
+    ~SendEvents() {
+        session.setEvents(
+            {.delivered = [&s = session](const std::vector<smpp::Delivered>& arrived) {
+                for (const smpp::Delivered& delivered : arrived)
+                    s.answerDelivery(delivered.sequence, smpp::ESME_RX_T_APPN);
+            }});
+    }
+};
+
 // What a send hands to the session: the parts, the window, the text the receipts name.
 struct Sending {
     const std::vector<smpp::Recipient>& recipients;
@@ -93,23 +111,22 @@ struct Sending {
     const std::string& text; // UTF-8
 };
 
-// One send over one connection and one bind, ended by an unbind: what each number got goes
-// into deliveries; the receipts and replies that come meanwhile go into the history. Empty, or
-// why nothing went.
-std::wstring exchange(const StreamAddress& address, const smpp::Login& login,
-                      const Sending& sending, const HistoryStore& store, const std::string& own,
-                      StreamConnection& connection, Stages& stages,
-                      std::vector<Delivery>& deliveries) {
+// One send over the link's connection and bind, made now unless the link was taken over bound:
+// what each number got goes into deliveries; the receipts and replies that come meanwhile go
+// into the history. Empty, or why nothing went.
+std::wstring exchange(SmppLink& link, bool taken, const StreamAddress& address,
+                      const smpp::Login& login, const Sending& sending, const HistoryStore& store,
+                      const std::string& own, Stages& stages, std::vector<Delivery>& deliveries) {
     const ULONGLONG deadline = stages.workDeadline();
-    if (!connection.open(address, deadline))
-        return connection.problem();
+    if (!taken && !link.connection.open(address, deadline))
+        return link.connection.problem();
     SendProgress progress(stages, partsOf(sending.recipients));
-    const TickClock clock;
-    StreamTransport transport(connection);
-    smpp::Session session(transport, clock, {});
+    const TickClock& clock = link.clock;
+    smpp::Session& session = link.session;
     DeliveryRecorder recorder(store, own, [&](std::uint32_t sequence, std::uint32_t status) {
         session.answerDelivery(sequence, status);
     });
+    const SendEvents events{session};
     // A receipt may come before the answer that gives its message id: the recorder holds it
     // while parts are in flight.
     auto followSend = [&] {
@@ -129,13 +146,18 @@ std::wstring exchange(const StreamAddress& address, const smpp::Login& login,
                                followSend();
                                recorder.take(arrived, clock.now(), deadline);
                            }});
-    if (auto refused = session.bind(login, deadline))
+    if (taken) {
+        progress.connected();
+        progress.answered();
+    } else if (auto refused = session.bind(login, deadline)) {
         return win::utf16FromUtf8(*refused);
+    } else {
+        GetLocalTime(&link.boundAt);
+    }
     const auto outcomes = session.submit(sending.recipients, sending.window, deadline);
     recorder.setRunning(sentSoFar(outcomes, sending.text), false, deadline);
     takeOutcomes(outcomes, deliveries);
     recorder.finish(deadline);
-    session.unbind(deadline);
     return {};
 }
 
@@ -186,9 +208,9 @@ SmppGateway::loginOf(const Message& message, const std::string& own, const Stage
 }
 
 SmppGateway::SmppGateway(std::wstring url, std::vector<std::string> cas, SmppSettings settings,
-                         HistoryBacklog& backlog)
+                         HistoryBacklog& backlog, SmppBinding* binding)
     : url_(std::move(url)), cas_(std::move(cas)), settings_(std::move(settings)), backlog_(backlog),
-      store_(HistoryStore::defaultFolder()) {}
+      binding_(binding), store_(HistoryStore::defaultFolder()) {}
 
 bool SmppGateway::send(const Message& message, const Proxy& proxy, Stages& stages) {
     stages.enter(api::Status::Connecting);
@@ -207,10 +229,19 @@ bool SmppGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     SendLines lines(store_, backlog_, *own, out->recipients.numbers, out->text.utf8(),
                     stages.workDeadline());
     std::vector<Delivery> deliveries = deliveriesTo(out->recipients.numbers);
-    StreamConnection connection(proxy, cas_);
+    const ULONGLONG deadline = stages.workDeadline();
+    BindingKey key = bindingKey(*address, cas_, login->login, proxy);
+    std::unique_ptr<SmppLink> link = binding_ ? binding_->take(key, deadline) : nullptr;
+    const bool taken = link != nullptr;
+    if (!link)
+        link = binding_ ? binding_->newLink(proxy, cas_)
+                        : std::make_unique<SmppLink>(proxy, cas_, nullptr);
+    link->key = std::move(key);
     const std::string text = out->text.utf8();
-    std::wstring failure = exchange(*address, login->login, {recipients, settings_.window, text},
-                                    store_, *own, connection, stages, deliveries);
+    std::wstring failure =
+        exchange(*link, taken, *address, login->login, {recipients, settings_.window, text}, store_,
+                 *own, stages, deliveries);
+    giveBack(std::move(link), deadline);
     lines.settle(deliveries, count, stages.deadline());
 
     if (!failure.empty()) {
@@ -218,6 +249,16 @@ bool SmppGateway::send(const Message& message, const Proxy& proxy, Stages& stage
         return false;
     }
     return sendSucceeded(deliveries, count, stages);
+}
+
+// To the library, which keeps the bind for stay-bound minutes or unbinds it; without one, the
+// bind ends here.
+void SmppGateway::giveBack(std::unique_ptr<SmppLink> link, ULONGLONG until) {
+    if (!binding_) {
+        link->session.unbind(until);
+        return;
+    }
+    binding_->keep(std::move(link), settings_.stayBoundMinutes * 60000, nullptr, until);
 }
 
 // What the gateway kept for the account (receipts, replies) is recorded before the history is

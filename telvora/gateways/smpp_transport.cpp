@@ -21,7 +21,7 @@ smpp::Received StreamTransport::receive() {
 }
 
 bool StreamTransport::waitReadable(std::uint64_t until) {
-    return connection_.waitReadable(until);
+    return connection_.waitReadable(until, wake_);
 }
 
 // The session's reasons are UTF-8; the connection's are the about display's UTF-16.

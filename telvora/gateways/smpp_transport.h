@@ -12,10 +12,13 @@ class TickClock final : public smpp::Clock {
     std::uint64_t now() const override { return GetTickCount64(); }
 };
 
-// The session's transport over an open connection, which it must not outlive.
+// The session's transport over an open connection, which it must not outlive. With wake (an
+// auto-reset event), another thread can end its wait early: the listener's owner asking it to
+// stop (smpp_binding.h).
 class StreamTransport final : public smpp::Transport {
   public:
-    explicit StreamTransport(StreamConnection& connection) : connection_(connection) {}
+    explicit StreamTransport(StreamConnection& connection, HANDLE wake = nullptr)
+        : connection_(connection), wake_(wake) {}
 
     std::optional<std::string> send(std::span<const std::uint8_t> octets,
                                     std::uint64_t until) override;
@@ -26,6 +29,7 @@ class StreamTransport final : public smpp::Transport {
     std::string problem() const;
 
     StreamConnection& connection_;
+    HANDLE wake_;
 };
 
 } // namespace telvora

@@ -2,7 +2,9 @@
 // gateway (curl_handle.h): CURLOPT_CONNECT_ONLY makes curl_easy_perform stand the connection
 // up (TCP, the proxy's CONNECT, the TLS handshake) and stop there; curl_easy_send and
 // curl_easy_recv then carry the bytes, without waiting. The waits are ours, on the socket
-// (WSAPoll), so that nothing spins.
+// (WSAPoll), so that nothing spins. A wait that another thread may wake (the listener's between
+// transactions) waits on the socket's event (WSAEventSelect) and the waker's at once, and gives
+// the socket back to libcurl as it was after.
 //
 // The address goes to libcurl as http://host:port/ (plain) or https://host:port/ (TLS), and
 // CURLOPT_HTTPPROXYTUNNEL makes both go through the proxy's tunnel, whatever the port.
@@ -25,6 +27,7 @@
 #include "telvora/http/stream_connection.h"
 #include "telvora/http/curl_handle.h"
 #include "win/text.h"
+#include "win/unique_handle.h"
 
 #include <curl/curl.h>
 #include <winsock2.h>
@@ -133,6 +136,8 @@ struct StreamConnection::Handle {
     bool setUp(const StreamAddress& address, long timeoutMs, Opening& opening);
     std::wstring openProblem(CURLcode result, const Opening& opening, long timeoutMs);
     bool ready(short events, ULONGLONG until) const;
+    enum class Waited { readable, woken, timedOut };
+    Waited readableOrWoken(ULONGLONG until, HANDLE wake);
     bool wasReset() const;
     std::wstring endOf(CURLcode result) const;
     std::wstring sendProblem(CURLcode result, ULONGLONG deadline) const;
@@ -200,6 +205,32 @@ bool StreamConnection::Handle::ready(short events, ULONGLONG until) const {
         if (waitMs == 0)
             return false;
     }
+}
+
+// Whether the socket has something to read by until, or wake was set first.
+StreamConnection::Handle::Waited StreamConnection::Handle::readableOrWoken(ULONGLONG until,
+                                                                           HANDLE wake) {
+    win::Handle socketEvent(WSACreateEvent());
+    if (!socketEvent || WSAEventSelect(socket, socketEvent.get(), FD_READ | FD_CLOSE) != 0)
+        return ready(POLLRDNORM, until) ? Waited::readable : Waited::timedOut;
+    // What came before the selection is looked at once: the event tells of what comes after.
+    Waited waited = ready(POLLRDNORM, 0) ? Waited::readable : Waited::timedOut;
+    const HANDLE events[] = {socketEvent.get(), wake};
+    while (waited == Waited::timedOut) {
+        ULONGLONG now = GetTickCount64();
+        if (now >= until)
+            break;
+        DWORD waitMs = static_cast<DWORD>(std::min<ULONGLONG>(until - now, INFINITE - 1));
+        DWORD which = WSAWaitForMultipleEvents(2, events, FALSE, waitMs, FALSE);
+        if (which == WSA_WAIT_EVENT_0)
+            waited = Waited::readable;
+        else if (which == WSA_WAIT_EVENT_0 + 1)
+            waited = Waited::woken;
+        else if (which == WSA_WAIT_FAILED)
+            waited = Waited::readable; // the receive says what there is
+    }
+    WSAEventSelect(socket, nullptr, 0);
+    return waited;
 }
 
 // Whether the other end reset the connection (rather than closing it).
@@ -321,11 +352,13 @@ bool StreamConnection::send(std::string_view bytes, ULONGLONG deadline) {
     return true;
 }
 
-bool StreamConnection::waitReadable(ULONGLONG until) {
+bool StreamConnection::waitReadable(ULONGLONG until, HANDLE wake) {
     Handle& h = *handle_;
     if (!h.usable() || h.mayHoldMore || h.endSeen)
         return true; // receive says what there is
-    return h.ready(POLLRDNORM, until);
+    if (!wake)
+        return h.ready(POLLRDNORM, until);
+    return h.readableOrWoken(until, wake) == Handle::Waited::readable;
 }
 
 bool StreamConnection::receive(std::string& into, ULONGLONG deadline) {

@@ -38,8 +38,9 @@ class StreamConnection {
     // Sends every byte by the deadline, or fails.
     bool send(std::string_view bytes, ULONGLONG deadline);
     // Waits until there is something to receive (bytes, or the connection's end) or until
-    // passes; true when there is. Never fails the connection.
-    bool waitReadable(ULONGLONG until);
+    // passes; true when there is. Never fails the connection. With wake (an event), the wait
+    // also ends, false, once wake is set: the thread sleeps in the system all the while.
+    bool waitReadable(ULONGLONG until, HANDLE wake = nullptr);
     // Appends to into what has come, at least one byte, waiting for it until the deadline;
     // false when the connection ended, failed or nothing came by the deadline.
     bool receive(std::string& into, ULONGLONG deadline);

@@ -11,4 +11,4 @@ set(smsdesk_smpp_codec_sources
     ${CMAKE_CURRENT_LIST_DIR}/user_data.cpp)
 set(smsdesk_smpp_session_sources
     ${CMAKE_CURRENT_LIST_DIR}/login.cpp ${CMAKE_CURRENT_LIST_DIR}/session.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/submit_window.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/submit_window.cpp ${CMAKE_CURRENT_LIST_DIR}/listening.cpp)

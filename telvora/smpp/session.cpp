@@ -113,7 +113,8 @@ bool Session::enquireLink(std::uint64_t until) {
         return false;
     // A late answer is taken later as any answer is: it ends nothing.
     while (state_ == State::bound && awaiting_.count(sequence) != 0 && clock_.now() < until)
-        readUntil(until);
+        if (!readUntil(until))
+            break;
     return state_ == State::bound && awaiting_.count(sequence) == 0;
 }
 
@@ -194,11 +195,14 @@ bool Session::sendParts(SubmitWindow& window) {
     return true;
 }
 
-// Waits for the gateway until until, and takes every whole PDU that has come.
-void Session::readUntil(std::uint64_t until) {
+// Waits for the gateway until until, and takes every whole PDU that has come; false when the
+// wait found nothing.
+bool Session::readUntil(std::uint64_t until) {
     if (!transport_.waitReadable(until))
-        return;
+        return false;
     Received received = transport_.receive();
+    if (!received.octets.empty())
+        lastHeard_ = clock_.now();
     framer_.add(received.octets);
     while (state_ != State::closed) {
         Frame frame = framer_.next();
@@ -206,13 +210,14 @@ void Session::readUntil(std::uint64_t until) {
             break;
         if (frame.kind == Frame::Kind::fault) {
             end(frame.fault);
-            return;
+            return true;
         }
         handle(frame.pdu);
     }
     if (received.ended && state_ != State::closed)
         connectionEnded(*received.ended);
     handOverDeliveries();
+    return true;
 }
 
 void Session::handle(const Octets& pdu) {

@@ -48,7 +48,8 @@ class Session {
     static constexpr std::uint64_t answerSendMs = 1000;
 
     Session(Transport& transport, const Clock& clock, SessionEvents events)
-        : transport_(transport), clock_(clock), events_(std::move(events)) {}
+        : transport_(transport), clock_(clock), events_(std::move(events)),
+          lastHeard_(clock.now()) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -65,9 +66,10 @@ class Session {
     std::vector<NumberOutcome> submit(const std::vector<Recipient>& recipients, std::size_t window,
                                       std::uint64_t until);
 
-    // Asks whether the session stands (enquire_link) and reads until its answer or until,
-    // answering the gateway's requests meanwhile: what a gateway pushes after a bind (receipts
-    // and replies it kept) comes before that answer. True when the answer came.
+    // Asks whether the session stands (enquire_link) and reads until its answer or until, or
+    // until the transport's wait ends early (transport.h), answering the gateway's requests
+    // meanwhile: what a gateway pushes after a bind (receipts and replies it kept) comes before
+    // that answer. True when the answer came.
     bool enquireLink(std::uint64_t until);
 
     // Reads until until, or until the transport's wait ends early (transport.h), answering the
@@ -90,6 +92,8 @@ class Session {
     const SubmitWindow* sending() const { return window_; }
 
     bool bound() const { return state_ == State::bound; }
+    // When the gateway's octets last came (the clock's time), or when the session was made.
+    std::uint64_t lastHeard() const { return lastHeard_; }
     // Why the session ended when it did not end by our unbind; nothing while it stands.
     const std::optional<std::string>& ended() const { return ended_; }
 
@@ -101,7 +105,7 @@ class Session {
     bool sendRequest(std::uint32_t command, std::uint32_t sequence, const Octets& pdu);
     bool sendBind(const Login& login);
     bool sendParts(SubmitWindow& window);
-    void readUntil(std::uint64_t until);
+    bool readUntil(std::uint64_t until);
     void handle(const Octets& pdu);
     void answerRequest(const Decoded& decoded);
     void handOverDeliveries();
@@ -118,6 +122,7 @@ class Session {
     State state_ = State::open;
     std::optional<std::string> ended_;
     std::uint64_t until_ = 0; // the deadline of the call that runs: answers go by it too
+    std::uint64_t lastHeard_;
     std::uint32_t nextSequence_ = 1;
     std::map<std::uint32_t, std::uint32_t> awaiting_; // sequence_number -> command_id asked
     SubmitWindow* window_ = nullptr;                  // the send that submit() runs

@@ -37,7 +37,8 @@ class Transport {
     // What has come, without waiting.
     virtual Received receive() = 0;
     // Waits until there is something to receive (octets or the end) or the clock reaches until;
-    // true when there is.
+    // true when there is. It may end early, with false, when its owner wakes it (the library's
+    // listener is asked to stop).
     virtual bool waitReadable(std::uint64_t until) = 0;
 };
 

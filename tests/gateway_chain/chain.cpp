@@ -248,6 +248,31 @@ size_t deliveriesTaken(const std::vector<SmscEntry>& log, const char* kind) {
     });
 }
 
+std::vector<SmscEntry> ofAccount(const std::vector<SmscEntry>& log, const std::string& account) {
+    std::set<std::string> connections;
+    for (const SmscEntry& e : log)
+        if (e.is("in", "bind_transceiver") && e["system_id"] == account)
+            connections.insert(e["conn"]);
+    std::vector<SmscEntry> of;
+    for (const SmscEntry& e : log)
+        if (connections.count(e["conn"]) != 0)
+            of.push_back(e);
+    return of;
+}
+
+std::set<std::string> connectionsOf(const std::vector<SmscEntry>& log) {
+    std::set<std::string> connections;
+    for (const SmscEntry& e : log)
+        connections.insert(e["conn"]);
+    return connections;
+}
+
+bool closed(const std::vector<SmscEntry>& log, const std::string& connection) {
+    return std::any_of(log.begin(), log.end(), [&](const SmscEntry& e) {
+        return e["conn"] == connection && e["event"] == "close";
+    });
+}
+
 std::map<SmscPart, int> partsReceived(const std::vector<SmscEntry>& log) {
     std::map<SmscPart, int> parts;
     for (const SmscEntry& e : log)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,12 @@ void smscControl(const std::string& command, const std::string& account,
 // The deliver_sm of the SMSC's that a client took (answered with status 0), of one kind:
 // "receipt" or "reply".
 size_t deliveriesTaken(const std::vector<SmscEntry>& log, const char* kind);
+
+// The lines of an account's connections only (their binds' system_id), so that no other
+// test's bind meets a test's own; each connection's number ("conn"); whether one was closed.
+std::vector<SmscEntry> ofAccount(const std::vector<SmscEntry>& log, const std::string& account);
+std::set<std::string> connectionsOf(const std::vector<SmscEntry>& log);
+bool closed(const std::vector<SmscEntry>& log, const std::string& connection);
 
 // A part of a message to a number as the SMSC's log names it: destination_addr and udh_part
 // ("null" for a message of one SMS).

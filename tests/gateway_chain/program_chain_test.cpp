@@ -17,6 +17,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 
@@ -488,12 +489,14 @@ TEST_F(ProgramChain, ASendCutOffByTheProgramsEndShowsWithItsOutcomeNotRecorded) 
     }
 }
 
-// The test SMSC's account and the test CA, after the url in the TELVORA.ini that Running wrote.
+// The test SMSC's account and the test CA, after the url in the TELVORA.ini that Running wrote;
+// a bind of each send's own, unbound at its end.
 void addSmppAccount(Scratch& scratch) {
     std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")),
                   std::ios::binary | std::ios::app)
         << "ca=" << utf8(windowsPath(Services::get().caPem)) << "\r\n"
-        << "system-id=" << Smsc::get().systemId << "\r\n";
+        << "system-id=" << Smsc::get().systemId << "\r\n"
+        << "stay-bound=0\r\n";
 }
 
 using SmsPart = SmscPart;
@@ -617,10 +620,11 @@ TEST_F(ProgramChain, TheProgramsShowReceiptsAndReplies) {
     for (const Program* program : {&smsdesk, &compact}) {
         SCOPED_TRACE(program->name);
         const std::string account = smscAccount(program == &smsdesk ? "pdesk" : "pcomp");
+        // Each transaction on a bind of its own (the listener between them does not record).
         Running run(*program, L"receipts", smsc.url, [&](Scratch& scratch) {
             std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")),
                           std::ios::binary | std::ios::app)
-                << "system-id=" << account << "\r\n";
+                << "system-id=" << account << "\r\nstay-bound=0\r\n";
         });
         ASSERT_TRUE(run.ready());
         auto send = [&](const std::wstring& text) {
@@ -663,6 +667,68 @@ TEST_F(ProgramChain, TheProgramsShowReceiptsAndReplies) {
         expectShown(historyShown(run), L"while closed", L"got it later");
         close(run.main);
         EXPECT_EQ(run.process->waitForExit(), 0u);
+    }
+}
+
+// A program closed while the library keeps its bind (stay-bound's 10 minutes): the send's bind
+// stood after it (no unbind), and once the main window is closed, as the user closes it, the
+// library unbinds before the process ends, which it does within a bounded time.
+TEST_F(ProgramChain, AProgramClosedUnbindsTheBindItKept) {
+    const Smsc& smsc = Smsc::get();
+    ASSERT_TRUE(smsc.ready()) << "run through tests/gateway_chain/with-gateway.sh";
+    struct Case {
+        const char* what;
+        const Program& program;
+        bool tls;
+        const char* account; // of the SMSC's, this case's own (smscAccount)
+    };
+    const Case cases[] = {
+        {"smsdesk, smpp", smsdesk, false, "exit1"},
+        {"smsdesk-compact, smpps", compact, true, "exit2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string account = smscAccount(c.account);
+        Running run(c.program, L"kept", c.tls ? smsc.tlsUrl : smsc.url, [&](Scratch& scratch) {
+            std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")),
+                          std::ios::binary | std::ios::app)
+                << "ca=" << utf8(windowsPath(Services::get().caPem)) << "\r\n"
+                << "system-id=" << account << "\r\n";
+        });
+        ASSERT_TRUE(run.ready());
+        SmscLog smscLog;
+        ASSERT_TRUE(setText(run.edits[0], widened(Services::get().accountUser)));
+        ASSERT_TRUE(setText(run.edits[1], widened(smsc.password)));
+        ASSERT_TRUE(setText(run.edits[2], L"+40 700 000 002"));
+        ASSERT_TRUE(setText(run.edits[3], L"kept, then closed"));
+        ASSERT_TRUE(pressSend(run.main));
+        EXPECT_EQ(finalStatus(run.main, c.program), c.program.success);
+        std::vector<SmscEntry> log = ofAccount(smscLog.since(), account);
+        ASSERT_EQ(connectionsOf(log).size(), 1u);
+        const std::string connection = log.front()["conn"];
+        auto unbinds = [&] {
+            return std::count_if(log.begin(), log.end(),
+                                 [](const SmscEntry& e) { return e.is("in", "unbind"); });
+        };
+        EXPECT_EQ(unbinds(), 0) << "the bind did not stay";
+        EXPECT_FALSE(closed(log, connection));
+
+        const ULONGLONG closing = GetTickCount64();
+        close(run.main);
+        EXPECT_EQ(run.process->waitForExit(10000), std::optional<DWORD>(0u));
+        const ULONGLONG tookMs = GetTickCount64() - closing;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                log = ofAccount(smscLog.since(), account);
+                return closed(log, connection);
+            },
+            5000));
+        EXPECT_EQ(unbinds(), 1) << "the library did not unbind";
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const SmscEntry& e) {
+            return e.is("out", "unbind_resp");
+        })) << "the SMSC did not answer the unbind before the process ended";
+        std::cout << "[ closed   ] " << c.what << ": the process ended " << tookMs
+                  << " ms after WM_CLOSE\n";
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 using namespace chain;
@@ -75,6 +77,9 @@ class SmppChain : public ChainTest {
             "\r\nsystem-id = " + (send.systemId.empty() ? smsc.systemId : send.systemId) + "\r\n";
         if (!systemType.empty())
             ini += "system-type = " + systemType + "\r\n";
+        // Each send on a bind of its own, ended by its unbind, unless the case says otherwise.
+        if (send.settings.find("stay-bound") == std::string::npos)
+            ini += "stay-bound = 0\r\n";
         return ini + send.settings;
     }
 
@@ -433,6 +438,182 @@ TEST_F(SmppChain, ANumberRefusedGetsNothingMoreAndTheOthersGetItWhole) {
             EXPECT_EQ(line.find("+40700000003"), std::string::npos) << line;
             EXPECT_NE(line.find("[3 SMS]"), std::string::npos) << line;
         }
+    }
+}
+
+// --- The bind kept between sends ---
+
+// One library kept loaded across sends, as a program keeps it, on an account of the SMSC's of
+// its own. A bind it still keeps at the end is ended by the SMSC (its unbind).
+class KeptLibrary {
+  public:
+    explicit KeptLibrary(const std::string& name)
+        : account_(smscAccount(name)), folder_(L"smpp-kept", TELVORA_DLL_PATH),
+          library_(std::make_unique<telvora_test::LoadedLibrary>(folder_.dll().c_str())) {}
+    ~KeptLibrary() {
+        smscControl("session", account_, "do=unbind");
+        telvora_test::waitFor(
+            [&] {
+                auto log = ofAccount(log_.since(), account_);
+                for (const std::string& c : connectionsOf(log))
+                    if (!closed(log, c))
+                        return false;
+                return true;
+            },
+            5000);
+    }
+
+    const std::string& account() const { return account_; }
+    telvora_test::LoadedLibrary& library() { return *library_; }
+
+    // TELVORA.ini for the SMSC over url (empty: over TCP), with more lines of [gateway].
+    void configure(const std::string& url, const std::string& settings = "") const {
+        const Smsc& smsc = Smsc::get();
+        folder_.configure("[gateway]\r\nurl = " + (url.empty() ? smsc.url : url) +
+                          "\r\nca = " + utf8(windowsPath(Services::get().caPem)) +
+                          "\r\nsystem-id = " + account_ + "\r\n" + settings);
+    }
+    // A send of one SMS as a program makes it; its end (0 or -1).
+    int32_t send(const std::string& pin = "", bool throughProxy = false) {
+        const Services& s = Services::get();
+        if (throughProxy)
+            library_->setProxy(s.proxy.c_str(), s.proxyUser.c_str(), s.proxyPassword.c_str());
+        else
+            library_->setProxy("", "", "");
+        library_->send(s.accountUser.c_str(), (pin.empty() ? Smsc::get().password : pin).c_str(),
+                       "+40 700 000 002", "kept bind", api::RequestKind::Send, nullptr);
+        return library_->waitForEnd();
+    }
+    // What the SMSC logged of the account since the library was made.
+    std::vector<SmscEntry> log() const { return ofAccount(log_.since(), account_); }
+    // Waits until the log holds what done looks for.
+    std::vector<SmscEntry> logOnce(const std::function<bool(const std::vector<SmscEntry>&)>& done,
+                                   DWORD deadlineMs = 10000) const {
+        std::vector<SmscEntry> now;
+        telvora_test::waitFor(
+            [&] {
+                now = log();
+                return done(now);
+            },
+            deadlineMs);
+        return now;
+    }
+
+  private:
+    telvora_test::ScratchHome home_;
+    std::string account_;
+    SmscLog log_;
+    LibraryFolder folder_;
+    std::unique_ptr<telvora_test::LoadedLibrary> library_;
+};
+
+bool hasLine(const std::vector<SmscEntry>& log, const char* dir, const char* command) {
+    return countOf(log, dir, command) > 0;
+}
+
+// After a send the bind stays (stay-bound's 10 minutes when not given): no unbind, and About
+// says to what and since when; the next send with the same address, login and proxy goes on it,
+// without a bind of its own. A change of any of them unbinds the kept bind and binds anew;
+// stay-bound = 0 unbinds at the end of each send, as every send did before.
+TEST_F(SmppChain, TheBindStaysForTheNextSendUnlessItsKeyChanged) {
+    const Smsc& smsc = Smsc::get();
+    struct Row {
+        const char* what;
+        std::string settings; // of both sends
+        std::string url, pin; // of the second send; empty: as the first
+        bool throughProxy;    // the second send
+        int32_t second;       // its end
+        size_t binds;         // in all
+        bool firstUnbound;    // by the library, before the second bind
+    };
+    const Row rows[] = {
+        {"the same", "", "", "", false, 0, 1, false},
+        {"the same, stay-bound 30", "stay-bound = 30\r\n", "", "", false, 0, 1, false},
+        {"another PIN", "", "", "Sm-0000", false, -1, 2, true},
+        {"another url", "", smsc.tlsUrl, "", false, 0, 2, true},
+        {"through the proxy", "", "", "", true, 0, 2, true},
+        {"stay-bound 0", "stay-bound = 0\r\n", "", "", false, 0, 2, true},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        KeptLibrary kept("keep" + std::to_string(++n));
+        kept.configure("", row.settings);
+        ASSERT_EQ(kept.send(), 0);
+        const std::wstring about = telvora_test::aboutOf(kept.library());
+        std::vector<SmscEntry> first = kept.log();
+        ASSERT_EQ(connectionsOf(first).size(), 1u);
+        const std::string connection = first.front()["conn"];
+        if (row.settings.find("stay-bound = 0") != std::string::npos) {
+            first = kept.logOnce([&](const auto& log) { return closed(log, connection); });
+            EXPECT_TRUE(hasLine(first, "in", "unbind"));
+            EXPECT_NE(about.find(L"Not bound to the gateway now."), std::wstring::npos)
+                << utf8(about);
+        } else {
+            EXPECT_FALSE(hasLine(first, "in", "unbind"));
+            const std::wstring bound =
+                L"Bound to " + widened(smsc.url) + L" as " + widened(kept.account()) + L" since ";
+            EXPECT_NE(about.find(bound), std::wstring::npos) << utf8(about);
+        }
+        kept.configure(row.url, row.settings);
+        EXPECT_EQ(kept.send(row.pin, row.throughProxy), row.second);
+        std::vector<SmscEntry> log = kept.logOnce(
+            [&](const auto& log) { return countOf(log, "in", "bind_transceiver") >= row.binds; });
+        EXPECT_EQ(countOf(log, "in", "bind_transceiver"), row.binds);
+        EXPECT_EQ(countOf(log, "in", "submit_sm"), row.second == 0 ? 2u : 1u);
+        bool unboundFirst = false;
+        for (const SmscEntry& e : log)
+            if (e.is("in", "unbind") && e["conn"] == connection)
+                unboundFirst = true;
+        EXPECT_EQ(unboundFirst, row.firstUnbound);
+        if (row.binds == 1) {
+            EXPECT_EQ(connectionsOf(log).size(), 1u) << "the second send went on another bind";
+        }
+        for (const SmscEntry& e : log)
+            EXPECT_NE(e["event"], "no-answer") << "a request of the SMSC's went unanswered";
+    }
+}
+
+// While the library listens between sends, the SMSC's own requests are answered: its
+// enquire_link, and the bind stands for the next send; its unbind, or the connection closed or
+// reset under the bind, and the next send binds anew and goes.
+TEST_F(SmppChain, WhileListeningTheSmscIsAnsweredAndItsEndMeansANewBind) {
+    struct Row {
+        const char* what;
+        const char* action; // of the control port's session command
+        const char* answer; // what the library sends back; empty: nothing
+        size_t binds;
+    };
+    const Row rows[] = {
+        {"its enquire_link", "enquire", "enquire_link_resp", 1},
+        {"its unbind", "unbind", "unbind_resp", 2},
+        {"the connection closed", "close", "", 2},
+        {"the connection reset", "reset", "", 2},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        KeptLibrary kept("lsn" + std::to_string(++n));
+        kept.configure("");
+        ASSERT_EQ(kept.send(), 0);
+        const std::string connection = kept.log().front()["conn"];
+        smscControl("session", kept.account(), std::string("do=") + row.action);
+        std::vector<SmscEntry> log = kept.logOnce([&](const auto& log) {
+            return *row.answer ? hasLine(log, "in", row.answer) : closed(log, connection);
+        });
+        if (*row.answer) {
+            EXPECT_TRUE(hasLine(log, "in", row.answer));
+        }
+        if (row.binds == 2) {
+            EXPECT_TRUE(
+                kept.logOnce([&](const auto& log) { return closed(log, connection); }).size() > 0);
+        }
+        EXPECT_EQ(kept.send(), 0);
+        log = kept.log();
+        EXPECT_EQ(countOf(log, "in", "bind_transceiver"), row.binds);
+        EXPECT_EQ(countOf(log, "in", "submit_sm"), 2u);
+        for (const SmscEntry& e : log)
+            EXPECT_NE(e["event"], "no-answer") << "a request of the SMSC's went unanswered";
     }
 }
 

@@ -44,14 +44,15 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 // One program's library: a folder of its own with TELVORA.dll and a TELVORA.ini for the
-// SMSC's account name, loaded.
+// SMSC's account name, loaded. Each transaction on a bind of its own, unbound at its end (the
+// library's listener between transactions does not record yet).
 class Program {
   public:
     Program(const std::string& account, const std::string& settings = "")
         : folder_(L"receipts", TELVORA_DLL_PATH) {
         const Smsc& smsc = Smsc::get();
-        folder_.configure("[gateway]\r\nurl = " + smsc.url + "\r\nsystem-id = " + account + "\r\n" +
-                          settings);
+        folder_.configure("[gateway]\r\nurl = " + smsc.url + "\r\nsystem-id = " + account +
+                          "\r\nstay-bound = 0\r\n" + settings);
         library_ = std::make_unique<telvora_test::LoadedLibrary>(folder_.dll().c_str());
         EXPECT_TRUE(library_->ok());
         library_->setProxy("", "", "");

@@ -80,6 +80,8 @@ class FakeGateway : public Transport {
     std::optional<std::string> sendFails; // each send fails with it
     std::size_t mostInFlight = 0;         // submit_sm unanswered at once, at most
     std::size_t outOfOrder = 0;           // parts sent before the part ahead of them was sent
+    // When the session's owner wakes the transport's wait (it ends early, finding nothing).
+    std::optional<std::uint64_t> wakeAt;
 
     // Octets on the connection at a time; the connection's end.
     void sendAt(std::uint64_t at, Octets octets, bool answersSubmit = false) {
@@ -151,6 +153,12 @@ class FakeGateway : public Transport {
     bool waitReadable(std::uint64_t until) override {
         if (!events_.empty() && events_.begin()->first <= clock_.now_)
             return true;
+        const bool eventFirst = !events_.empty() && (!wakeAt || events_.begin()->first < *wakeAt);
+        if (wakeAt && !eventFirst && *wakeAt <= until) {
+            clock_.now_ = std::max(clock_.now_, *wakeAt);
+            wakeAt.reset();
+            return false;
+        }
         if (!events_.empty() && events_.begin()->first <= until) {
             clock_.now_ = events_.begin()->first;
             return true;

@@ -1,8 +1,10 @@
 // A session against the scripted gateway (smpp_fake_gateway.h): the bind and its refusals; a
 // send's parts in the window, and each answer to them; the gateway's own requests; the
 // connection's faults; the unbind. Each case asserts what went on the wire (every submit_sm by
-// number and part), each number's outcome in words, and the times on the clock.
+// number and part), each number's outcome in words, and the times on the clock. Last, the
+// session kept listening between transactions (listening.h).
 #include "telvora/smpp/session.h"
+#include "telvora/smpp/listening.h"
 #include "smpp_fake_gateway.h"
 #include "smpp_octets.h"
 
@@ -892,6 +894,139 @@ TEST(Unbinds, TakingALateAnswerAsNoFault) {
     run.session.unbind(start + 60'000);
     EXPECT_EQ(run.clock.now(), start + 6000);
     EXPECT_EQ(run.session.ended(), std::nullopt);
+}
+
+// --- between transactions ---
+
+// What a listening session sent, each "command@seconds" from the end of its bind.
+std::vector<std::string> sentSinceBind(const FakeGateway& gateway, std::uint64_t bound) {
+    std::vector<std::string> sent;
+    for (const Heard& h : gateway.heard) {
+        if (h.header.commandId == command::bindTransceiver)
+            continue;
+        const char* name = h.header.commandId == command::enquireLink       ? "enquire_link"
+                           : h.header.commandId == command::enquireLinkResp ? "enquire_link_resp"
+                           : h.header.commandId == command::unbind          ? "unbind"
+                           : h.header.commandId == command::unbindResp      ? "unbind_resp"
+                           : h.header.commandId == command::deliverSmResp   ? "deliver_sm_resp"
+                                                                            : "other";
+        sent.push_back(std::string(name) + "@" + std::to_string((h.at - bound) / 1000));
+    }
+    return sent;
+}
+
+// Bound, then kept three minutes: its own enquire_link after each quiet minute, counted from the
+// gateway's last octets; the gateway's requests answered; at the end of the stay an unbind. No
+// answer to its enquire_link drops the bind; the gateway's unbind or the connection's end ends
+// it; its owner's request stops it with the session still bound. Between events it waits
+// (the waits that ended are counted): it never looks at the connection in between.
+TEST(ListensBetweenTransactions, UntilItsStayIsOver) {
+    constexpr std::uint64_t minute = 60'000;
+    struct Row {
+        const char* name;
+        std::function<void(Exchange&, std::uint64_t bound)> script;
+        ListenEnd end;
+        std::vector<std::string> sent;
+        std::uint64_t endedAfterS; // from the bind
+        std::uint64_t mostWakeUps;
+        bool stillBound;
+    };
+    const std::uint64_t stopAt = 90'000;
+    const Row rows[] = {
+        {"quiet",
+         [](Exchange&, std::uint64_t) {},
+         ListenEnd::stayOver,
+         {"enquire_link@60", "enquire_link@120", "unbind@180"},
+         180,
+         3,
+         false},
+        {"the_gateway_asks_first",
+         [](Exchange& run, std::uint64_t bound) {
+             run.gateway.sendAt(bound + 50'000, encodeEnquireLink(9));
+         },
+         ListenEnd::stayOver,
+         {"enquire_link_resp@50", "enquire_link@110", "enquire_link@170", "unbind@180"},
+         180,
+         4,
+         false},
+        {"a_receipt_answered_by_its_owner",
+         [](Exchange& run, std::uint64_t bound) {
+             run.gateway.sendAt(bound + 30'000, encodeDeliverSm(0x51, receipt()));
+         },
+         ListenEnd::stayOver,
+         {"deliver_sm_resp@30", "enquire_link@90", "enquire_link@150", "unbind@180"},
+         180,
+         4,
+         false},
+        {"its_enquire_link_unanswered",
+         [](Exchange& run, std::uint64_t) { run.gateway.script.enquireLink = silent; },
+         ListenEnd::unanswered,
+         {"enquire_link@60"},
+         70,
+         1,
+         true},
+        {"the_gateway_unbinds",
+         [](Exchange& run, std::uint64_t bound) {
+             run.gateway.sendAt(bound + 30'000, encodeUnbind(9));
+         },
+         ListenEnd::ended,
+         {"unbind_resp@30"},
+         30,
+         1,
+         false},
+        {"the_connection_ends",
+         [](Exchange& run, std::uint64_t bound) {
+             run.gateway.endAt(bound + 45'000, "the gateway closed the connection");
+         },
+         ListenEnd::ended,
+         {},
+         45,
+         1,
+         false},
+        // The owner's wake is the transport's wait ending early.
+        {"its_owner_asks",
+         [&](Exchange& run, std::uint64_t bound) { run.gateway.wakeAt = bound + stopAt; },
+         ListenEnd::asked,
+         {"enquire_link@60"},
+         90,
+         2,
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Exchange run;
+        run.bind();
+        const std::uint64_t bound = run.clock.now();
+        row.script(run, bound);
+        std::atomic<std::uint64_t> wakeUps{0};
+        const ListenEnd end = listenBetweenTransactions(
+            run.session, run.clock, bound + 3 * minute,
+            [&] { return run.clock.now() >= bound + stopAt && row.end == ListenEnd::asked; },
+            &wakeUps);
+        EXPECT_EQ(end, row.end);
+        EXPECT_EQ(sentSinceBind(run.gateway, bound), row.sent);
+        EXPECT_EQ((run.clock.now() - bound) / 1000, row.endedAfterS);
+        EXPECT_LE(wakeUps.load(), row.mostWakeUps);
+        EXPECT_EQ(run.session.bound(), row.stillBound);
+    }
+}
+
+// Asked to stop while its enquire_link waits for an answer: it stops at once, and the answer
+// that comes later, in the next transaction, is no fault.
+TEST(ListensBetweenTransactions, StopsWhileItsEnquireLinkWaits) {
+    Exchange run;
+    run.gateway.script.answerMs = 5000;
+    run.bind();
+    const std::uint64_t bound = run.clock.now();
+    const std::uint64_t asked = bound + 60'000 + 1000;
+    run.gateway.wakeAt = asked;
+    EXPECT_EQ(listenBetweenTransactions(run.session, run.clock, bound + 600'000,
+                                        [&] { return run.clock.now() >= asked; }),
+              ListenEnd::asked);
+    EXPECT_EQ(run.clock.now(), asked);
+    EXPECT_EQ(shown(run.session.submit(toEach(one), 10, run.clock.now() + 60'000)),
+              std::vector<std::string>{"491701 went 1"});
+    EXPECT_TRUE(run.session.bound());
 }
 
 } // namespace

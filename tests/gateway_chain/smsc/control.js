@@ -105,6 +105,19 @@ const commands = {
                     deliveries: replies.flat().map(item => item.delivery)};
         };
     },
+    'session': (smsc, p) => {
+        const account = smsc.accountNamed(p.text('account', smsc.ownAccount));
+        const action = p.choice('do', ['enquire', 'unbind', 'close', 'reset'], 'enquire');
+        return () => {
+            const binds = account.binds.filter(conn => !conn.closedBy);
+            for (const conn of binds) {
+                if (action === 'enquire') conn.request('enquire_link');
+                else if (action === 'unbind') conn.request('unbind');
+                else conn.close(action === 'reset' ? 'rst' : 'fin');
+            }
+            return {binds: binds.length};
+        };
+    },
 };
 
 // Runs each batch, all at once or spread evenly over ms.

@@ -111,6 +111,9 @@
 //     when=W     now: to the account's bind in turn, all the parts of a reply to one bind, or
 //                kept when it has none (the default); next-bind: kept for its next bind
 //     retry=MS, deadline=MS   as above, for each part
+//   session      the SMSC's own request to each of the account's binds now: do=enquire (an
+//                enquire_link, the default), unbind (an unbind, then it closes), close (the
+//                connection closed, a FIN) or reset (an RST). Answers {"binds":N}: how many.
 //
 // The log: one JSON line per PDU received ("dir":"in") and sent ("dir":"out"), in the order it
 // happened, written before the PDU is acted on or sent. A reader takes only the lines that end

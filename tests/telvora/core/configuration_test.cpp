@@ -257,10 +257,30 @@ const Case cases[] = {
      L"TELVORA.ini, line 3: window must be a whole number from 1 to 100; it is 101", L""},
     {"window_not_a_number", "[gateway]\r\nurl = smpp://s:2775\r\nwindow = ten\r\n",
      L"TELVORA.ini, line 3: window must be a whole number from 1 to 100; it is ten", L""},
+    {"stay_bound_1441", "[gateway]\r\nurl = smpp://s:2775\r\nstay-bound = 1441\r\n",
+     L"TELVORA.ini, line 3: stay-bound must be a whole number of minutes from 0 to 1440; it is "
+     L"1441",
+     L""},
+    {"stay_bound_negative", "[gateway]\r\nurl = smpp://s:2775\r\nstay-bound = -1\r\n",
+     L"TELVORA.ini, line 3: stay-bound must be a whole number of minutes from 0 to 1440; it is -1",
+     L""},
+    {"stay_bound_with_a_unit", "[gateway]\r\nurl = smpp://s:2775\r\nstay-bound = 10 min\r\n",
+     L"TELVORA.ini, line 3: stay-bound must be a whole number of minutes from 0 to 1440; it is "
+     L"10 min",
+     L""},
+    {"stay_bound_empty", "[gateway]\r\nurl = smpp://s:2775\r\nstay-bound =\r\n",
+     L"TELVORA.ini, line 3: stay-bound must be a whole number of minutes from 0 to 1440; it is ",
+     L""},
+    {"stay_bound_twice", "[gateway]\r\nurl = smpp://s:2775\r\nstay-bound = 0\r\nstay-bound = 5\r\n",
+     L"TELVORA.ini, line 4: stay-bound is given twice", L""},
     // A setting of SMPP's beside an HTTP gateway would be ignored: the user meant SMPP.
     {"system_id_for_an_http_gateway",
      "[gateway]\r\nwindow = 5\r\nurl = http://a/b\r\nsystem-id = acme01\r\n",
      L"TELVORA.ini, line 2: window belongs to an SMPP gateway: its url starts with smpp:// or "
+     L"smpps://",
+     L""},
+    {"stay_bound_for_an_http_gateway", "[gateway]\r\nurl = https://a/b\r\nstay-bound = 10\r\n",
+     L"TELVORA.ini, line 3: stay-bound belongs to an SMPP gateway: its url starts with smpp:// or "
      L"smpps://",
      L""},
     {"too_big", std::string(64 * 1024 + 1, ';'), L"TELVORA.ini is too big to be a configuration",
@@ -388,18 +408,21 @@ INSTANTIATE_TEST_SUITE_P(Files, ConfigurationCa,
 // The example as shipped, saved by an editor in each way Windows editors save: untouched, it
 // keeps the embedded gateway; with its url line uncommented, it names that gateway. Read from
 // the sources at test time, so that a change of the example is tested too.
-// What an SMPP gateway is given: the settings as written, a window of 10 when none is.
+// What an SMPP gateway is given: the settings as written, a window of 10 and a bind that stays
+// 10 minutes when none is given.
 TEST(ConfigurationSmpp, TakesTheLoginAndTheWindow) {
     struct Row {
         std::string text;
         telvora::SmppSettings settings;
     };
     const Row rows[] = {
-        {"[gateway]\r\nurl = smpp://s:2775\r\n", {"", "", 10}},
+        {"[gateway]\r\nurl = smpp://s:2775\r\n", {"", "", 10, 10}},
         {"[gateway]\r\nurl = smpps://s:3550\r\nsystem-id = acme01\r\nsystem-type = VMA\r\n"
-         "window = 1\r\n",
-         {"acme01", "VMA", 1}},
-        {"[gateway]\r\nWINDOW = 007\r\nurl = smpp://s:2775\r\n", {"", "", 7}},
+         "window = 1\r\nstay-bound = 0\r\n",
+         {"acme01", "VMA", 1, 0}},
+        {"[gateway]\r\nWINDOW = 007\r\nurl = smpp://s:2775\r\nStay-Bound = 1440\r\n",
+         {"", "", 7, 1440}},
+        {"[gateway]\r\nurl = smpp://s:2775\r\nstay-bound = 0030\r\n", {"", "", 10, 30}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -408,6 +431,7 @@ TEST(ConfigurationSmpp, TakesTheLoginAndTheWindow) {
         EXPECT_EQ(config.smpp.systemId, row.settings.systemId);
         EXPECT_EQ(config.smpp.systemType, row.settings.systemType);
         EXPECT_EQ(config.smpp.window, row.settings.window);
+        EXPECT_EQ(config.smpp.stayBoundMinutes, row.settings.stayBoundMinutes);
     }
 }
 

@@ -1,0 +1,125 @@
+// The library's SMPP bind between transactions: after a send, the bind stays (TELVORA.ini's
+// stay-bound) and a listener thread reads and answers what the provider pushes (receipts,
+// replies, its enquire_link), asks itself whether the link stands after a quiet minute, and
+// unbinds once the stay is over. The next transaction with the same key (binding_key.h) takes
+// the bind over; with another key the old bind is unbound and the transaction binds anew.
+//
+// One per loaded library (LibraryState), so that it outlives the gateway object of each
+// transaction. Exactly one thread uses the session at a time: the transaction's worker between
+// take() and keep(), the listener between keep() and the next take(). The listener holds a
+// reference to the library until its last instruction, so that a FreeLibrary never pulls the
+// code from under it; when the program ends (its loop takes WM_QUIT, quit_hook.h) the listener
+// unbinds within a bounded time, before the system stops it.
+#pragma once
+
+#include "telvora/gateways/binding_key.h"
+#include "telvora/gateways/smpp_transport.h"
+#include "telvora/http/stream_connection.h"
+#include "telvora/smpp/session.h"
+#include "win/unique_handle.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace telvora {
+
+// A connection, its transport and the session over it, and the key it was bound with.
+struct SmppLink {
+    SmppLink(const Proxy& proxy, std::vector<std::string> cas, HANDLE wake);
+
+    StreamConnection connection;
+    TickClock clock;
+    StreamTransport transport;
+    smpp::Session session;
+    BindingKey key;
+    SYSTEMTIME boundAt{}; // local time, when the gateway took the bind
+};
+
+// What was recorded of the receipts and replies that came on the bind (filled by their recorder).
+struct DeliveriesRecorded {
+    size_t receipts = 0;
+    size_t replies = 0;
+    std::wstring lastProblem; // empty: none
+};
+
+// What the about display says of the bind.
+struct BindingStatus {
+    bool bound = false;
+    std::wstring to;    // "smpps://host:port as acme01"
+    SYSTEMTIME since{}; // local time
+    DeliveriesRecorded recorded;
+    std::uint64_t wakeUps = 0; // of the listeners so far: the waits that ended
+};
+
+// What a listener does with the deliver_sm of a read: it answers each through
+// session.answerDelivery (session.h).
+using ListenerDeliveries =
+    std::function<void(smpp::Session& session, const std::vector<smpp::Delivered>& arrived)>;
+
+class SmppBinding {
+  public:
+    // The longest wait for the listener's unbind when the program ends.
+    static constexpr DWORD exitWaitMs = 1500;
+
+    SmppBinding();
+    ~SmppBinding();
+    SmppBinding(const SmppBinding&) = delete;
+    SmppBinding& operator=(const SmppBinding&) = delete;
+
+    // A link not opened yet, whose waits a listener's owner can end early.
+    std::unique_ptr<SmppLink> newLink(const Proxy& proxy, std::vector<std::string> cas);
+
+    // For a transaction: stops the listener, promptly, and hands over the bound link when its key
+    // is the same and it still stands; otherwise unbinds and closes it (within until) and
+    // hands over nothing: the transaction then connects and binds itself.
+    std::unique_ptr<SmppLink> take(const BindingKey& key, ULONGLONG until);
+
+    // After a transaction: stayMs 0 unbinds at once (within until); otherwise a listener keeps
+    // the bind for stayMs, giving it deliveries.
+    void keep(std::unique_ptr<SmppLink> link, ULONGLONG stayMs, ListenerDeliveries deliveries,
+              ULONGLONG until);
+
+    // The thread whose loop's WM_QUIT ends the program: the caller's of TELVORA_Send.
+    void watchQuitOf(DWORD thread) { callerThread_ = thread; }
+    // The program is ending: no bind is kept any more, and a listener unbinds; waits for it
+    // exitWaitMs at most.
+    void endForExit();
+
+    BindingStatus status() const;
+    void setRecorded(DeliveriesRecorded recorded);
+
+  private:
+    enum Stop : int { none, forTransaction, forExit };
+
+    static DWORD WINAPI listenerThread(void* binding);
+    static void onQuit(void* binding);
+    bool startListener();
+    void listen();
+    void askToStop(Stop why, ULONGLONG until);
+    void shownAsUnbound();
+
+    mutable SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE listenerDone_ = CONDITION_VARIABLE_INIT;
+    win::Handle wake_; // auto-reset: ends the listener's wait
+    // Under the lock: whether a listener thread owns link_; when none does, link_ is a bound
+    // link no transaction has taken, or nothing.
+    bool listening_ = false;
+    bool exiting_ = false;
+    std::unique_ptr<SmppLink> link_;
+    ULONGLONG stayUntil_ = 0;
+    ListenerDeliveries deliveries_;
+    BindingStatus shown_;
+    std::atomic<int> stop_{none};
+    std::atomic<DWORD> callerThread_{0};
+    std::atomic<std::uint64_t> wakeUps_{0};
+    HMODULE listenerModule_ = nullptr; // the running listener's reference to the library
+};
+
+} // namespace telvora
