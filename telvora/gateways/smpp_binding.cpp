@@ -34,9 +34,42 @@ smpp::SessionEvents listenerEvents(smpp::Session& session, ListenerDeliveries de
 
 } // namespace
 
+void DeliveriesRecorded::add(const DeliveryRecorder& recorder) {
+    receipts += recorder.receiptsRecorded();
+    replies += recorder.repliesRecorded();
+    if (std::wstring problem = recorder.lastProblem(); !problem.empty())
+        lastProblem = std::move(problem);
+}
+
+LinkHistory::LinkHistory(std::wstring folder, std::string account, smpp::Session& session)
+    : store(std::move(folder)), account(std::move(account)),
+      recorder(store, this->account, [&session](std::uint32_t sequence, std::uint32_t status) {
+          session.answerDelivery(sequence, status);
+      }) {}
+
 SmppLink::SmppLink(const Proxy& proxy, std::vector<std::string> cas, HANDLE wake)
     : connection(proxy, std::move(cas)), transport(connection, wake),
       session(transport, clock, {}) {}
+
+DeliveryRecorder& SmppLink::recorderFor(const std::wstring& folder, const std::string& account) {
+    if (!history || history->store.folder() != folder || history->account != account) {
+        if (history) {
+            history->recorder.finish(GetTickCount64() + HistoryStore::writerWaitMs);
+            recordedBefore.add(history->recorder);
+        }
+        history = std::make_unique<LinkHistory>(folder, account, session);
+    }
+    return history->recorder;
+}
+
+ListenerDeliveries recordedBy(SmppLink& link) {
+    if (!link.history)
+        return nullptr;
+    DeliveryRecorder* recorder = &link.history->recorder;
+    return [recorder](smpp::Session&, const std::vector<smpp::Delivered>& arrived) {
+        recorder->take(arrived, GetTickCount64(), HistoryStore::noDeadline);
+    };
+}
 
 SmppBinding::SmppBinding() : wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
@@ -67,8 +100,7 @@ std::unique_ptr<SmppLink> SmppBinding::take(const BindingKey& key, ULONGLONG unt
     link->session.listen(GetTickCount64());
     if (!exiting && link->session.bound() && sameBinding(link->key, key))
         return link;
-    link->session.unbind(until);
-    link.reset();
+    retire(std::move(link), until);
     shownAsUnbound();
     return nullptr;
 }
@@ -99,8 +131,7 @@ void SmppBinding::keep(std::unique_ptr<SmppLink> link, ULONGLONG stayMs,
         listening_ = false;
         link = std::move(link_);
     }
-    link->session.unbind(until);
-    link.reset();
+    retire(std::move(link), until);
     shownAsUnbound();
 }
 
@@ -108,16 +139,36 @@ void SmppBinding::endForExit() {
     askToStop(forExit, GetTickCount64() + exitWaitMs);
 }
 
+// What a link recorded while a transaction has it shows once it is back.
 BindingStatus SmppBinding::status() const {
     win::SharedHold hold(lock_);
     BindingStatus status = shown_;
+    status.recorded = retired_;
+    if (link_) {
+        status.recorded.receipts += link_->recordedBefore.receipts;
+        status.recorded.replies += link_->recordedBefore.replies;
+        if (!link_->recordedBefore.lastProblem.empty())
+            status.recorded.lastProblem = link_->recordedBefore.lastProblem;
+        if (link_->history)
+            status.recorded.add(link_->history->recorder);
+    }
     status.wakeUps = wakeUps_;
     return status;
 }
 
-void SmppBinding::setRecorded(DeliveriesRecorded recorded) {
+void SmppBinding::retire(std::unique_ptr<SmppLink> link, ULONGLONG until) {
+    if (!link)
+        return;
+    if (link->history)
+        link->history->recorder.finish(until);
+    link->session.unbind(until);
     win::ExclusiveHold hold(lock_);
-    shown_.recorded = std::move(recorded);
+    retired_.receipts += link->recordedBefore.receipts;
+    retired_.replies += link->recordedBefore.replies;
+    if (!link->recordedBefore.lastProblem.empty())
+        retired_.lastProblem = link->recordedBefore.lastProblem;
+    if (link->history)
+        retired_.add(link->history->recorder);
 }
 
 // The thread holds its own reference to the library, let go by its last instruction.
@@ -161,9 +212,13 @@ void SmppBinding::listen() {
             // Out of memory while reading: the bind is dropped.
         }
         if (end != smpp::ListenEnd::asked || stop_ == forExit) {
-            if (end == smpp::ListenEnd::asked)
-                link.session.unbind(GetTickCount64() + smpp::Session::unbindWaitMs);
-            link_.reset(); // closes the connection
+            std::unique_ptr<SmppLink> ended;
+            {
+                win::ExclusiveHold hold(lock_);
+                ended = std::move(link_);
+            }
+            // Closes the connection, after an unbind when the session still stands.
+            retire(std::move(ended), GetTickCount64() + smpp::Session::unbindWaitMs);
             closed = true;
         }
     }

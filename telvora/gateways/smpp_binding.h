@@ -13,6 +13,7 @@
 #pragma once
 
 #include "telvora/gateways/binding_key.h"
+#include "telvora/gateways/delivery_recorder.h"
 #include "telvora/gateways/smpp_transport.h"
 #include "telvora/http/stream_connection.h"
 #include "telvora/smpp/session.h"
@@ -30,9 +31,34 @@
 
 namespace telvora {
 
-// A connection, its transport and the session over it, and the key it was bound with.
+// What the recorders of a library recorded of the receipts and replies that came on its binds.
+struct DeliveriesRecorded {
+    size_t receipts = 0;
+    size_t replies = 0;
+    std::wstring lastProblem; // empty: none
+
+    // Adds what a recorder recorded; its last problem, when it has one, is the newer.
+    void add(const DeliveryRecorder& recorder);
+};
+
+// Where a link records the receipts and replies it gets: one account's history.
+struct LinkHistory {
+    LinkHistory(std::wstring folder, std::string account, smpp::Session& session);
+
+    HistoryStore store;
+    std::string account;
+    DeliveryRecorder recorder; // answers through the link's session
+};
+
+// A connection, its transport and the session over it, the key it was bound with, and what
+// records the deliveries that come on it.
 struct SmppLink {
     SmppLink(const Proxy& proxy, std::vector<std::string> cas, HANDLE wake);
+
+    // The recorder into the account's history in folder: the link's, or a new one when it
+    // recorded for another account or folder (what the old one holds goes back to the gateway,
+    // answered ESME_RX_T_APPN).
+    DeliveryRecorder& recorderFor(const std::wstring& folder, const std::string& account);
 
     StreamConnection connection;
     TickClock clock;
@@ -40,13 +66,8 @@ struct SmppLink {
     smpp::Session session;
     BindingKey key;
     SYSTEMTIME boundAt{}; // local time, when the gateway took the bind
-};
-
-// What was recorded of the receipts and replies that came on the bind (filled by their recorder).
-struct DeliveriesRecorded {
-    size_t receipts = 0;
-    size_t replies = 0;
-    std::wstring lastProblem; // empty: none
+    std::unique_ptr<LinkHistory> history;
+    DeliveriesRecorded recordedBefore; // by the recorders it had before this one
 };
 
 // What the about display says of the bind.
@@ -62,6 +83,10 @@ struct BindingStatus {
 // session.answerDelivery (session.h).
 using ListenerDeliveries =
     std::function<void(smpp::Session& session, const std::vector<smpp::Delivered>& arrived)>;
+
+// The listener's deliveries to the link's recorder; without one, each is answered
+// ESME_RX_T_APPN.
+ListenerDeliveries recordedBy(SmppLink& link);
 
 class SmppBinding {
   public:
@@ -93,7 +118,6 @@ class SmppBinding {
     void endForExit();
 
     BindingStatus status() const;
-    void setRecorded(DeliveriesRecorded recorded);
 
   private:
     enum Stop : int { none, forTransaction, forExit };
@@ -104,6 +128,9 @@ class SmppBinding {
     void listen();
     void askToStop(Stop why, ULONGLONG until);
     void shownAsUnbound();
+    // A link the library keeps no more: what its recorder holds is answered, it unbinds (within
+    // until), and what it recorded counts in the library's totals.
+    void retire(std::unique_ptr<SmppLink> link, ULONGLONG until);
 
     mutable SRWLOCK lock_ = SRWLOCK_INIT;
     CONDITION_VARIABLE listenerDone_ = CONDITION_VARIABLE_INIT;
@@ -116,6 +143,7 @@ class SmppBinding {
     ULONGLONG stayUntil_ = 0;
     ListenerDeliveries deliveries_;
     BindingStatus shown_;
+    DeliveriesRecorded retired_; // by the links retired
     std::atomic<int> stop_{none};
     std::atomic<DWORD> callerThread_{0};
     std::atomic<std::uint64_t> wakeUps_{0};

@@ -92,14 +92,14 @@ size_t partsOf(const std::vector<smpp::Recipient>& recipients) {
 }
 
 // The send's events go with the send: what the session reads after it, before the library's
-// listener has it, is answered ESME_RX_T_APPN, so that the gateway delivers it again later.
+// listener has it, goes to the recorder all the same.
 struct SendEvents {
     smpp::Session& session;
+    DeliveryRecorder& recorder;
     ~SendEvents() {
         session.setEvents(
-            {.delivered = [&s = session](const std::vector<smpp::Delivered>& arrived) {
-                for (const smpp::Delivered& delivered : arrived)
-                    s.answerDelivery(delivered.sequence, smpp::ESME_RX_T_APPN);
+            {.delivered = [&r = recorder](const std::vector<smpp::Delivered>& arrived) {
+                r.take(arrived, GetTickCount64(), HistoryStore::noDeadline);
             }});
     }
 };
@@ -123,10 +123,8 @@ std::wstring exchange(SmppLink& link, bool taken, const StreamAddress& address,
     SendProgress progress(stages, partsOf(sending.recipients));
     const TickClock& clock = link.clock;
     smpp::Session& session = link.session;
-    DeliveryRecorder recorder(store, own, [&](std::uint32_t sequence, std::uint32_t status) {
-        session.answerDelivery(sequence, status);
-    });
-    const SendEvents events{session};
+    DeliveryRecorder& recorder = link.recorderFor(store.folder(), own);
+    const SendEvents events{session, recorder};
     // A receipt may come before the answer that gives its message id: the recorder holds it
     // while parts are in flight.
     auto followSend = [&] {
@@ -157,39 +155,38 @@ std::wstring exchange(SmppLink& link, bool taken, const StreamAddress& address,
     const auto outcomes = session.submit(sending.recipients, sending.window, deadline);
     recorder.setRunning(sentSoFar(outcomes, sending.text), false, deadline);
     takeOutcomes(outcomes, deliveries);
-    recorder.finish(deadline);
     return {};
 }
 
 // What a fetch waits at most after its bind for the receipts and replies the gateway pushes then.
 constexpr ULONGLONG pushWaitMs = 2000;
 
-// A fetch's bind: what the gateway kept for the account comes after it, before the answer to an
-// enquire_link sent after the bind, which is waited for pushWaitMs at most. Empty, or why the
-// bind failed.
-std::wstring listenAfterBind(const StreamAddress& address, const smpp::Login& login,
-                             const HistoryStore& store, const std::string& own,
-                             StreamConnection& connection, Stages& stages) {
+// A fetch over the link, bound now unless it was taken over bound: what the gateway kept for
+// the account comes after a bind, and what is on its way on a kept one, before the answer to an
+// enquire_link sent now, which is waited for pushWaitMs at most. Empty, or why the bind failed.
+std::wstring listenForPushed(SmppLink& link, bool taken, const StreamAddress& address,
+                             const smpp::Login& login, const HistoryStore& store,
+                             const std::string& own, Stages& stages) {
     const ULONGLONG deadline = stages.workDeadline();
-    if (!connection.open(address, deadline))
-        return connection.problem();
-    const TickClock clock;
-    StreamTransport transport(connection);
-    smpp::Session session(transport, clock, {});
-    DeliveryRecorder recorder(store, own, [&](std::uint32_t sequence, std::uint32_t status) {
-        session.answerDelivery(sequence, status);
-    });
+    if (!taken && !link.connection.open(address, deadline))
+        return link.connection.problem();
+    smpp::Session& session = link.session;
+    DeliveryRecorder& recorder = link.recorderFor(store.folder(), own);
+    const SendEvents events{session, recorder};
     session.setEvents({.bindSent = [&] { stages.enter(api::Status::LoggingIn); },
                        .delivered =
                            [&](const std::vector<smpp::Delivered>& arrived) {
-                               recorder.take(arrived, clock.now(), deadline);
+                               recorder.take(arrived, link.clock.now(), deadline);
                            }});
-    if (auto refused = session.bind(login, deadline))
+    if (taken) {
+        stages.enter(api::Status::LoggingIn);
+    } else if (auto refused = session.bind(login, deadline)) {
         return win::utf16FromUtf8(*refused);
+    } else {
+        GetLocalTime(&link.boundAt);
+    }
     stages.enter(api::Status::Working);
     session.enquireLink(std::min(deadline, GetTickCount64() + pushWaitMs));
-    recorder.finish(deadline);
-    session.unbind(deadline);
     return {};
 }
 
@@ -230,13 +227,7 @@ bool SmppGateway::send(const Message& message, const Proxy& proxy, Stages& stage
                     stages.workDeadline());
     std::vector<Delivery> deliveries = deliveriesTo(out->recipients.numbers);
     const ULONGLONG deadline = stages.workDeadline();
-    BindingKey key = bindingKey(*address, cas_, login->login, proxy);
-    std::unique_ptr<SmppLink> link = binding_ ? binding_->take(key, deadline) : nullptr;
-    const bool taken = link != nullptr;
-    if (!link)
-        link = binding_ ? binding_->newLink(proxy, cas_)
-                        : std::make_unique<SmppLink>(proxy, cas_, nullptr);
-    link->key = std::move(key);
+    auto [link, taken] = linkFor(*address, login->login, proxy, deadline);
     const std::string text = out->text.utf8();
     std::wstring failure =
         exchange(*link, taken, *address, login->login, {recipients, settings_.window, text}, store_,
@@ -251,14 +242,33 @@ bool SmppGateway::send(const Message& message, const Proxy& proxy, Stages& stage
     return sendSucceeded(deliveries, count, stages);
 }
 
+// The library's kept bind when it has one for this login, else a new link to bind.
+std::pair<std::unique_ptr<SmppLink>, bool> SmppGateway::linkFor(const StreamAddress& address,
+                                                                const smpp::Login& login,
+                                                                const Proxy& proxy,
+                                                                ULONGLONG until) {
+    BindingKey key = bindingKey(address, cas_, login, proxy);
+    std::unique_ptr<SmppLink> link = binding_ ? binding_->take(key, until) : nullptr;
+    const bool taken = link != nullptr;
+    if (!link)
+        link = binding_ ? binding_->newLink(proxy, cas_)
+                        : std::make_unique<SmppLink>(proxy, cas_, nullptr);
+    link->key = std::move(key);
+    return {std::move(link), taken};
+}
+
 // To the library, which keeps the bind for stay-bound minutes or unbinds it; without one, the
 // bind ends here.
 void SmppGateway::giveBack(std::unique_ptr<SmppLink> link, ULONGLONG until) {
     if (!binding_) {
+        if (link->history)
+            link->history->recorder.finish(until);
         link->session.unbind(until);
         return;
     }
-    binding_->keep(std::move(link), settings_.stayBoundMinutes * 60000, nullptr, until);
+    ListenerDeliveries deliveries = recordedBy(*link);
+    binding_->keep(std::move(link), settings_.stayBoundMinutes * 60000, std::move(deliveries),
+                   until);
 }
 
 // What the gateway kept for the account (receipts, replies) is recorded before the history is
@@ -273,10 +283,12 @@ bool SmppGateway::fetchHistory(const Message& message, const Proxy& proxy, Stage
     auto address = login ? addressOf(url_, stages) : std::nullopt;
     if (!address)
         return false;
-    StreamConnection connection(proxy, cas_);
-    if (std::wstring failure =
-            listenAfterBind(*address, login->login, store_, *own, connection, stages);
-        !failure.empty()) {
+    const ULONGLONG deadline = stages.workDeadline();
+    auto [link, taken] = linkFor(*address, login->login, proxy, deadline);
+    std::wstring failure =
+        listenForPushed(*link, taken, *address, login->login, store_, *own, stages);
+    giveBack(std::move(link), deadline);
+    if (!failure.empty()) {
         stages.explain(failure);
         return false;
     }

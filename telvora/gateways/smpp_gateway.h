@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace telvora {
@@ -41,6 +42,10 @@ class SmppGateway final : public Gateway {
     // Nothing, and stages says why, when the login cannot be sent.
     std::optional<Login> loginOf(const Message& message, const std::string& own,
                                  const Stages& stages) const;
+    // The link of a transaction, and whether it was taken over bound.
+    std::pair<std::unique_ptr<SmppLink>, bool> linkFor(const StreamAddress& address,
+                                                       const smpp::Login& login, const Proxy& proxy,
+                                                       ULONGLONG until);
     void giveBack(std::unique_ptr<SmppLink> link, ULONGLONG until);
 
     std::wstring url_;

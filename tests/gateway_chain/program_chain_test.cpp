@@ -620,11 +620,10 @@ TEST_F(ProgramChain, TheProgramsShowReceiptsAndReplies) {
     for (const Program* program : {&smsdesk, &compact}) {
         SCOPED_TRACE(program->name);
         const std::string account = smscAccount(program == &smsdesk ? "pdesk" : "pcomp");
-        // Each transaction on a bind of its own (the listener between them does not record).
         Running run(*program, L"receipts", smsc.url, [&](Scratch& scratch) {
             std::ofstream(std::filesystem::path(scratch.file(L"TELVORA.ini")),
                           std::ios::binary | std::ios::app)
-                << "system-id=" << account << "\r\nstay-bound=0\r\n";
+                << "system-id=" << account << "\r\n";
         });
         ASSERT_TRUE(run.ready());
         auto send = [&](const std::wstring& text) {
