@@ -212,6 +212,11 @@ std::wstring shownTime(const SYSTEMTIME& at) {
            L" " + twoDigits(at.wHour) + L":" + twoDigits(at.wMinute);
 }
 
+// "1 receipt", "2 receipts".
+std::wstring counted(size_t count, const wchar_t* one, const wchar_t* many) {
+    return std::to_wstring(count) + L" " + (count == 1 ? one : many);
+}
+
 // Whether the library is bound to an SMPP gateway, to which and since when, and what it has
 // recorded of the receipts and replies.
 std::wstring bindingText(const BindingStatus& status, bool smppInUse) {
@@ -222,8 +227,8 @@ std::wstring bindingText(const BindingStatus& status, bool smppInUse) {
         text = L"Not bound to the gateway now.";
     const DeliveriesRecorded& recorded = status.recorded;
     if (recorded.receipts || recorded.replies || !recorded.lastProblem.empty())
-        text += (text.empty() ? L"" : L" ") + std::to_wstring(recorded.receipts) +
-                L" receipts and " + std::to_wstring(recorded.replies) + L" replies recorded" +
+        text += (text.empty() ? L"" : L" ") + counted(recorded.receipts, L"receipt", L"receipts") +
+                L" and " + counted(recorded.replies, L"reply", L"replies") + L" recorded" +
                 (recorded.lastProblem.empty() ? L"" : L", last problem: " + recorded.lastProblem) +
                 L".";
     return text;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 using namespace chain;
@@ -44,15 +45,15 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 // One program's library: a folder of its own with TELVORA.dll and a TELVORA.ini for the
-// SMSC's account name, loaded. Each transaction on a bind of its own, unbound at its end (the
-// library's listener between transactions does not record yet).
+// SMSC's account name, loaded. Unless it stays bound (minutes), each transaction is on a bind
+// of its own, unbound at its end, as a program that is closed between them.
 class Program {
   public:
-    Program(const std::string& account, const std::string& settings = "")
+    explicit Program(const std::string& account, const std::string& stayBound = "0")
         : folder_(L"receipts", TELVORA_DLL_PATH) {
         const Smsc& smsc = Smsc::get();
         folder_.configure("[gateway]\r\nurl = " + smsc.url + "\r\nsystem-id = " + account +
-                          "\r\nstay-bound = 0\r\n" + settings);
+                          "\r\nstay-bound = " + stayBound + "\r\n");
         library_ = std::make_unique<telvora_test::LoadedLibrary>(folder_.dll().c_str());
         EXPECT_TRUE(library_->ok());
         library_->setProxy("", "", "");
@@ -124,7 +125,7 @@ TEST_F(SmppReceipts, EachWayOfWritingAReceiptShowsTheMessageDelivered) {
         const std::string name = smscAccount(way.name);
         smscControl("receipts", name, way.params);
         SmscLog log;
-        Program program(name, "");
+        Program program(name);
         const std::wstring text = widened(way.name) + L": " + twoSms;
         ASSERT_EQ(program.send(firstNumber + "; " + secondNumber, text), 0)
             << utf8(program.about());
@@ -163,7 +164,7 @@ TEST_F(SmppReceipts, EachReplyShowsWholeFromItsSender) {
         SCOPED_TRACE(way.name);
         const std::string name = smscAccount(way.name);
         smscControl("reply", name, way.params);
-        Program program(name, "");
+        Program program(name);
         // Get History hands the lines out in the program's code page, which has not every
         // character: the file holds them as they came.
         const std::vector<std::string> history = program.history();
@@ -181,12 +182,12 @@ TEST_F(SmppReceipts, WhatCameWhileTheProgramWasClosedShowsWhenItStartsAgain) {
     const std::string name = smscAccount("later");
     smscControl("receipts", name, "when=next-bind");
     {
-        Program program(name, "");
+        Program program(name);
         ASSERT_EQ(program.send(firstNumber, L"see you later"), 0) << utf8(program.about());
         program.close();
     }
     smscControl("reply", name, "text=later%20then");
-    Program again(name, "");
+    Program again(name);
     const std::vector<std::string> history = again.history();
     EXPECT_EQ(linesWith(history, {"receipt", firstNumber, "\"see you later\"", "delivered"}).size(),
               1u)
@@ -201,7 +202,7 @@ TEST_F(SmppReceipts, AReceiptDeliveredThreeTimesShowsOnce) {
     const std::string name = smscAccount("twice");
     smscControl("receipts", name, "times=3");
     SmscLog log;
-    Program program(name, "");
+    Program program(name);
     ASSERT_EQ(program.send(firstNumber, L"once only"), 0) << utf8(program.about());
     const std::vector<std::string> history = program.history();
     EXPECT_EQ(linesWith(history, {"receipt", firstNumber, "delivered"}).size(), 1u)
@@ -230,7 +231,7 @@ TEST_F(SmppReceipts, AReceiptThatCannotBeReadOrMatchedStillShows) {
         const std::string name = smscAccount(way.name);
         smscControl("receipts", name, way.params);
         SmscLog log;
-        Program program(name, "");
+        Program program(name);
         ASSERT_EQ(program.send(firstNumber, widened(way.name)), 0) << utf8(program.about());
         const std::vector<std::string> history = program.history();
         EXPECT_EQ(linesWith(history, way.words).size(), 1u) << joined(history);
@@ -244,7 +245,7 @@ TEST_F(SmppReceipts, AFloodOfRepliesIsRecordedWhole) {
     SmscLog log;
     smscControl("reply", name, "count=1000&over=1000&text=flood");
     // Each fetch records what has come by its end; the rest comes at the next.
-    Program program(name, "");
+    Program program(name);
     const bool allTaken = telvora_test::waitFor(
         [&] {
             program.history();
@@ -277,7 +278,7 @@ TEST_F(SmppReceipts, AFloodOfRepliesIsRecordedWhole) {
 TEST_F(SmppReceipts, AReceiptTheHistoryCannotTakeComesAgainLater) {
     const std::string name = smscAccount("busy");
     smscControl("receipts", name, "when=next-bind");
-    Program program(name, "");
+    Program program(name);
     ASSERT_EQ(program.send(firstNumber, L"kept for later"), 0) << utf8(program.about());
     std::filesystem::path file;
     for (const auto& [path, bytes] : home_.files())
@@ -319,7 +320,7 @@ TEST_F(SmppReceipts, AReceiptTheHistoryCannotTakeComesAgainLater) {
 TEST_F(SmppReceipts, AReceiptForAMessageSentElsewhereShowsAsSuch) {
     const std::string name = smscAccount("else");
     smscControl("receipts", name, "when=next-bind");
-    Program program(name, "");
+    Program program(name);
     ASSERT_EQ(program.send(firstNumber, L"sent elsewhere"), 0) << utf8(program.about());
     for (const auto& [path, bytes] : home_.files())
         std::filesystem::remove(path);
@@ -329,6 +330,66 @@ TEST_F(SmppReceipts, AReceiptForAMessageSentElsewhereShowsAsSuch) {
                   .size(),
               1u)
         << joined(history);
+}
+
+// A library that stays bound records what comes between its transactions, and About says so;
+// Get History then takes that bind over instead of binding again.
+TEST_F(SmppReceipts, ALibraryThatStaysBoundRecordsWhatComesBetweenTransactions) {
+    const std::string name = smscAccount("stay");
+    SmscLog log;
+    Program program(name, "10");
+    ASSERT_EQ(program.send(firstNumber, L"stay with me"), 0) << utf8(program.about());
+    smscControl("reply", name, "text=between%20them");
+    EXPECT_TRUE(telvora_test::waitFor([&] { return deliveriesTaken(log.since(), "reply") == 1; }));
+    const std::wstring about = program.about();
+    EXPECT_NE(
+        about.find(L"Bound to " + widened(Smsc::get().url) + L" as " + widened(name) + L" since "),
+        std::wstring::npos)
+        << utf8(about);
+    EXPECT_NE(about.find(L"0 receipts and 1 reply recorded."), std::wstring::npos) << utf8(about);
+    const std::vector<std::string> history = program.history();
+    EXPECT_EQ(linesWith(history, {", from +40700000009, between them"}).size(), 1u)
+        << joined(history);
+    const auto entries = log.since();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const SmscEntry& e) { return e.is("in", "bind_transceiver"); }),
+              1)
+        << "the fetch bound again";
+}
+
+// Two programs bound on one account at once: the SMSC gives each receipt and reply to one of
+// the binds in turn, and a receipt it delivers twice may reach both. Each line is in the
+// history once.
+TEST_F(SmppReceipts, TwoProgramsBoundAtOnceWriteEachLineOnce) {
+    const std::string name = smscAccount("two");
+    Program first(name, "10"), second(name, "10");
+    ASSERT_EQ(second.send(secondNumber, L"bound too"), 0) << utf8(second.about());
+    smscControl("receipts", name, "times=4");
+    SmscLog log;
+    ASSERT_EQ(first.send(firstNumber, L"told twice"), 0) << utf8(first.about());
+    smscControl("reply", name, "count=10&text=either");
+    EXPECT_TRUE(telvora_test::waitFor([&] {
+        const auto entries = log.since();
+        return deliveriesTaken(entries, "receipt") == 4 && deliveriesTaken(entries, "reply") == 10;
+    }));
+    std::set<std::string> connections;
+    for (const SmscEntry& e : log.since())
+        if (e.is("in", "deliver_sm_resp"))
+            connections.insert(e["conn"]);
+    EXPECT_EQ(connections.size(), 2u) << "the SMSC did not use both binds";
+    const std::vector<std::string> history = second.history();
+    EXPECT_EQ(
+        linesWith(history, {"receipt for " + firstNumber, "\"told twice\"", "delivered"}).size(),
+        1u)
+        << joined(history);
+    for (int i = 1; i <= 10; ++i) {
+        const std::string reply = ", from +40700000009, either " + std::to_string(i);
+        EXPECT_EQ(std::count_if(history.begin(), history.end(),
+                                [&](const std::string& line) { return line.ends_with(reply); }),
+                  1)
+            << reply << "\n"
+            << joined(history);
+    }
 }
 
 // A program killed while it records the receipts that its fetch's bind brought: what it had
@@ -347,7 +408,7 @@ TEST_F(SmppReceipts, AProgramKilledWhileRecordingLosesNothingAndWritesNothingTwi
     LibraryFolder folder(L"killed", TELVORA_DLL_PATH);
     folder.configure("[gateway]\r\nurl = " + Smsc::get().url + "\r\nsystem-id = " + name + "\r\n");
     {
-        Program sender(name, "");
+        Program sender(name);
         ASSERT_EQ(sender.send(destination, threeSms), 0) << utf8(sender.about());
     }
     // The fetch in a process of its own, killed once the SMSC has begun to push the receipts.
@@ -369,7 +430,7 @@ TEST_F(SmppReceipts, AProgramKilledWhileRecordingLosesNothingAndWritesNothingTwi
     CloseHandle(fetcher);
     ASSERT_TRUE(pushing) << "the SMSC never pushed the receipts";
 
-    Program again(name, "");
+    Program again(name);
     const std::vector<std::string> history = again.history();
     for (const std::string& number : numbers) {
         EXPECT_EQ(linesWith(history, {"receipt", number, "delivered"}).size(), 3u)
