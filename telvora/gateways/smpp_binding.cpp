@@ -159,8 +159,11 @@ BindingStatus SmppBinding::status() const {
 void SmppBinding::retire(std::unique_ptr<SmppLink> link, ULONGLONG until) {
     if (!link)
         return;
-    if (link->history)
+    if (link->history) {
+        // The replies whose wait is over go in as they came; the others come again.
+        link->history->recorder.tick(GetTickCount64(), until);
         link->history->recorder.finish(until);
+    }
     link->session.unbind(until);
     win::ExclusiveHold hold(lock_);
     retired_.receipts += link->recordedBefore.receipts;
@@ -206,8 +209,14 @@ void SmppBinding::listen() {
         SmppLink& link = *link_;
         smpp::ListenEnd end = smpp::ListenEnd::ended;
         try {
+            // A reply whose parts did not all come is recorded once its wait is over.
+            auto afterWait = [&link] {
+                if (link.history)
+                    link.history->recorder.tick(GetTickCount64(), HistoryStore::noDeadline);
+            };
             end = smpp::listenBetweenTransactions(
-                link.session, link.clock, stayUntil_, [this] { return stop_ != none; }, &wakeUps_);
+                link.session, link.clock, stayUntil_, [this] { return stop_ != none; }, &wakeUps_,
+                afterWait);
         } catch (...) {
             // Out of memory while reading: the bind is dropped.
         }

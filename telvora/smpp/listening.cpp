@@ -6,7 +6,8 @@ namespace telvora::smpp {
 
 ListenEnd listenBetweenTransactions(Session& session, const Clock& clock, std::uint64_t stayUntil,
                                     const std::function<bool()>& stopAsked,
-                                    std::atomic<std::uint64_t>* wakeUps) {
+                                    std::atomic<std::uint64_t>* wakeUps,
+                                    const std::function<void()>& afterWait) {
     for (;;) {
         if (stopAsked())
             return ListenEnd::asked;
@@ -29,6 +30,8 @@ ListenEnd listenBetweenTransactions(Session& session, const Clock& clock, std::u
         session.listen(std::min(stayUntil, quietUntil));
         if (wakeUps)
             ++*wakeUps;
+        if (afterWait)
+            afterWait();
     }
 }
 

@@ -26,9 +26,12 @@ enum class ListenEnd {
 
 // Listens on a bound session until stayUntil (the clock's time). stopAsked is looked at each
 // time a wait ends: its owner wakes the transport's wait (transport.h) when it asks. wakeUps,
-// when given, counts the waits that ended.
+// when given, counts the waits that ended. afterWait, when given, runs each time a wait ended
+// (what waits for a time of its own, such as a reply's missing parts, looks at the clock then:
+// at most quietLinkMs late, with no wake-up of its own).
 ListenEnd listenBetweenTransactions(Session& session, const Clock& clock, std::uint64_t stayUntil,
                                     const std::function<bool()>& stopAsked,
-                                    std::atomic<std::uint64_t>* wakeUps = nullptr);
+                                    std::atomic<std::uint64_t>* wakeUps = nullptr,
+                                    const std::function<void()>& afterWait = {});
 
 } // namespace telvora::smpp

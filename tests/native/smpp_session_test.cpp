@@ -999,11 +999,13 @@ TEST(ListensBetweenTransactions, UntilItsStayIsOver) {
         const std::uint64_t bound = run.clock.now();
         row.script(run, bound);
         std::atomic<std::uint64_t> wakeUps{0};
+        std::uint64_t lookedAtTheClock = 0; // what waits for a time of its own
         const ListenEnd end = listenBetweenTransactions(
             run.session, run.clock, bound + 3 * minute,
             [&] { return run.clock.now() >= bound + stopAt && row.end == ListenEnd::asked; },
-            &wakeUps);
+            &wakeUps, [&] { ++lookedAtTheClock; });
         EXPECT_EQ(end, row.end);
+        EXPECT_EQ(lookedAtTheClock, wakeUps.load()) << "not after each wait";
         EXPECT_EQ(sentSinceBind(run.gateway, bound), row.sent);
         EXPECT_EQ((run.clock.now() - bound) / 1000, row.endedAfterS);
         EXPECT_LE(wakeUps.load(), row.mostWakeUps);
