@@ -10,6 +10,7 @@
 // overwrite each other.
 #include "telvora/store/history_folder.h"
 #include "telvora/store/history_pending.h"
+#include "telvora/store/open_history_file.h"
 #include "telvora/store/history_store.h"
 #include "telvora/store/history_text.h"
 #include "telvora/store/positioned_io.h"
@@ -34,21 +35,6 @@ struct Target {
     std::unique_ptr<WriterTurn> turn; // released before the file closes (declared after it)
     uint64_t oldSize = 0;
     bool written = false;
-};
-
-// The file as a composed append's compose sees it.
-class OpenFile : public HistoryFile {
-  public:
-    explicit OpenFile(HANDLE file) : file_(file) {}
-    bool readAt(uint64_t position, char* buffer, size_t size) override {
-        return telvora::readAt(file_, position, buffer, size);
-    }
-    bool pendingLineHeld(uint64_t position) override {
-        return telvora::pendingLineHeld(file_, position);
-    }
-
-  private:
-    HANDLE file_;
 };
 
 } // namespace
@@ -138,7 +124,7 @@ bool HistoryStore::appendComposed(std::string_view account, const Compose& compo
         std::string record; // the closing of someone else's fragment, then the lines
         if (!appendPoint(file.get(), size, record, failure))
             return false;
-        OpenFile open(file.get());
+        OpenHistoryFile open(file.get());
         std::vector<NewLine> lines;
         if (!compose(open, size, lines)) {
             failure = ERROR_READ_FAULT;

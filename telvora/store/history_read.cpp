@@ -2,6 +2,7 @@
 // says. Readers take no lock, so they never wait for a writer.
 #include "telvora/store/history_fetch.h"
 #include "telvora/store/history_pending.h"
+#include "telvora/store/open_history_file.h"
 #include "telvora/store/history_store.h"
 #include "telvora/store/positioned_io.h"
 #include "win/unique_handle.h"
@@ -10,24 +11,6 @@
 #include <cstdint>
 
 namespace telvora {
-namespace {
-
-// An open history file, for the fetch.
-class OpenHistoryFile : public HistoryFile {
-  public:
-    explicit OpenHistoryFile(HANDLE file) : file_(file) {}
-    bool readAt(uint64_t position, char* buffer, size_t size) override {
-        return telvora::readAt(file_, position, buffer, size);
-    }
-    bool pendingLineHeld(uint64_t position) override {
-        return telvora::pendingLineHeld(file_, position);
-    }
-
-  private:
-    HANDLE file_;
-};
-
-} // namespace
 
 bool HistoryStore::read(std::string_view account, std::string& history) const {
     history.clear();

@@ -239,19 +239,17 @@ TEST_F(SmppReceipts, AReceiptThatCannotBeReadOrMatchedStillShows) {
     }
 }
 
-// 1,000 replies in a second: each is in the history once, and each was answered.
+// 1,000 replies in a second to a bound library: each is in the history once, and each was
+// answered.
 TEST_F(SmppReceipts, AFloodOfRepliesIsRecordedWhole) {
     const std::string name = smscAccount("flood");
+    // Bound, and listening between transactions, when the flood comes.
+    Program program(name, "10");
+    ASSERT_EQ(program.send(firstNumber, L"flood me"), 0) << utf8(program.about());
     SmscLog log;
     smscControl("reply", name, "count=1000&over=1000&text=flood");
-    // Each fetch records what has come by its end; the rest comes at the next.
-    Program program(name);
-    const bool allTaken = telvora_test::waitFor(
-        [&] {
-            program.history();
-            return deliveriesTaken(log.since(), "reply") >= 1000;
-        },
-        60000);
+    const bool allTaken =
+        telvora_test::waitFor([&] { return deliveriesTaken(log.since(), "reply") >= 1000; }, 60000);
     const auto entries = log.since();
     std::string notTaken;
     for (const SmscEntry& e : entries)
