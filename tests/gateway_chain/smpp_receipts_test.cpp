@@ -50,7 +50,7 @@ std::string joined(const std::vector<std::string>& lines) {
 class Program {
   public:
     explicit Program(const std::string& account, const std::string& stayBound = "0")
-        : folder_(L"receipts", TELVORA_DLL_PATH) {
+        : account_(account), staysBound_(stayBound != "0"), folder_(L"receipts", TELVORA_DLL_PATH) {
         const Smsc& smsc = Smsc::get();
         folder_.configure("[gateway]\r\nurl = " + smsc.url + "\r\nsystem-id = " + account +
                           "\r\nstay-bound = " + stayBound + "\r\n");
@@ -78,7 +78,20 @@ class Program {
     // The program ends: its library goes.
     void close() { library_.reset(); }
 
+    // A bind the library keeps is ended by the SMSC (its unbind), so that no other test meets
+    // it in the SMSC's log.
+    ~Program() {
+        if (!staysBound_ || !library_)
+            return;
+        smscControl("session", account_, "do=unbind");
+        EXPECT_TRUE(telvora_test::waitFor([&] {
+            return about().find(L"Not bound to the gateway now.") != std::wstring::npos;
+        })) << utf8(about());
+    }
+
   private:
+    std::string account_;
+    bool staysBound_;
     LibraryFolder folder_;
     std::unique_ptr<telvora_test::LoadedLibrary> library_;
 };
