@@ -182,11 +182,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedGateway gateway(clock, std::span(data + 1, size - 1), window);
     gateway.endsAtLast = (data[0] & 0x08) != 0;
     const std::uint64_t start = clock.now_;
-    std::uint32_t answered = 0;
-    Session session(gateway, clock, {.delivered = [&answered](const DeliverSm& message) {
-                        (void)receiptedMessageId(message.tlvs);
-                        return ++answered % 2 ? ESME_ROK : ESME_RX_T_APPN;
-                    }});
+    // The owner answers each deliver_sm at once, kept or not, or every third one after the send.
+    std::uint32_t delivered = 0;
+    std::vector<std::uint32_t> held;
+    Session session(gateway, clock, {});
+    session.setEvents({.delivered = [&](const std::vector<Delivered>& arrived) {
+        for (const Delivered& one : arrived) {
+            (void)receiptedMessageId(one.message.tlvs);
+            if (++delivered % 3 == 0)
+                held.push_back(one.sequence);
+            else
+                session.answerDelivery(one.sequence, delivered % 2 ? ESME_ROK : ESME_RX_T_APPN);
+        }
+    }});
     (void)session.bind({"smsdesk", "secret12", ""}, start + 20'000);
     require(clock.now_ <= start + 20'000, "the bind went past its deadline");
     const std::vector<Recipient> sent = recipients();
@@ -195,6 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(outcomes.size() == sent.size(), "not an outcome for each number");
     for (std::size_t i = 0; i < sent.size(); ++i)
         checkOutcome(outcomes[i], sent[i].parts.size(), gateway);
+    for (std::uint32_t sequence : held) {
+        session.answerDelivery(sequence, ESME_ROK);
+        require(!session.answerDelivery(sequence, ESME_ROK), "a deliver_sm answered twice");
+    }
     session.unbind(start + 60'500);
     require(clock.now_ <= start + 60'500, "the unbind went past its deadline");
     require(!session.bound(), "still bound after the unbind");
