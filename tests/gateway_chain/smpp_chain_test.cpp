@@ -397,8 +397,18 @@ TEST_F(SmppChain, EachFaultOfTheGatewayEndsWithItsReasonAndNothingSentTwice) {
             // Its unbind crosses ours: either answers the other.
             EXPECT_TRUE(anyIn(r.log, "out", "unbind"));
         }
+        // Of the case's own connections: another test's may time out meanwhile.
+        std::set<std::string> own;
         for (const SmscEntry& e : r.log)
-            EXPECT_NE(e["event"], "no-answer") << "a request of the SMSC's went unanswered";
+            if (e["event"] == "connect")
+                own.insert(e["conn"]);
+        for (const SmscEntry& e : r.log) {
+            if (own.count(e["conn"])) {
+                EXPECT_NE(e["event"], "no-answer")
+                    << "a request of the SMSC's went unanswered: " << e["command"] << " "
+                    << e["sequence"];
+            }
+        }
         if (c.send.pin.size() > 8 || !c.send.proxy.empty() || !c.send.ca.empty()) {
             EXPECT_FALSE(anyIn(r.log, "in", "bind_transceiver"));
         }

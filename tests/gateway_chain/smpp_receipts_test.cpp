@@ -440,6 +440,21 @@ TEST_F(SmppReceipts, AProgramKilledWhileRecordingLosesNothingAndWritesNothingTwi
     WaitForSingleObject(fetcher, 10000);
     CloseHandle(fetcher);
     ASSERT_TRUE(pushing) << "the SMSC never pushed the receipts";
+    // Each receipt pushed to the killed process is either taken, or kept for the next bind once
+    // its answer is overdue.
+    EXPECT_TRUE(telvora_test::waitFor(
+        [&] {
+            std::set<std::string> pushed, settled;
+            for (const SmscEntry& e : log.since()) {
+                if (e.is("out", "deliver_sm"))
+                    pushed.insert(e["delivery"]);
+                if ((e.is("in", "deliver_sm_resp") && e["outcome"] == "done") ||
+                    e["event"] == "kept")
+                    settled.insert(e["delivery"]);
+            }
+            return std::includes(settled.begin(), settled.end(), pushed.begin(), pushed.end());
+        },
+        20000));
 
     Program again(name);
     const std::vector<std::string> history = again.history();
