@@ -34,11 +34,11 @@ smpp::SessionEvents listenerEvents(smpp::Session& session, ListenerDeliveries de
 
 } // namespace
 
-void DeliveriesRecorded::add(const DeliveryRecorder& recorder) {
-    receipts += recorder.receiptsRecorded();
-    replies += recorder.repliesRecorded();
-    if (std::wstring problem = recorder.lastProblem(); !problem.empty())
-        lastProblem = std::move(problem);
+void DeliveriesRecorded::add(const DeliveriesRecorded& more) {
+    receipts += more.receipts;
+    replies += more.replies;
+    if (!more.lastProblem.empty())
+        lastProblem = more.lastProblem;
 }
 
 LinkHistory::LinkHistory(std::wstring folder, std::string account, smpp::Session& session)
@@ -55,11 +55,19 @@ DeliveryRecorder& SmppLink::recorderFor(const std::wstring& folder, const std::s
     if (!history || history->store.folder() != folder || history->account != account) {
         if (history) {
             history->recorder.finish(GetTickCount64() + HistoryStore::writerWaitMs);
-            recordedBefore.add(history->recorder);
+            recordedBefore = recorded();
         }
         history = std::make_unique<LinkHistory>(folder, account, session);
     }
     return history->recorder;
+}
+
+DeliveriesRecorded SmppLink::recorded() const {
+    DeliveriesRecorded all = recordedBefore;
+    if (history)
+        all.add({history->recorder.receiptsRecorded(), history->recorder.repliesRecorded(),
+                 history->recorder.lastProblem()});
+    return all;
 }
 
 ListenerDeliveries recordedBy(SmppLink& link) {
@@ -144,14 +152,8 @@ BindingStatus SmppBinding::status() const {
     win::SharedHold hold(lock_);
     BindingStatus status = shown_;
     status.recorded = retired_;
-    if (link_) {
-        status.recorded.receipts += link_->recordedBefore.receipts;
-        status.recorded.replies += link_->recordedBefore.replies;
-        if (!link_->recordedBefore.lastProblem.empty())
-            status.recorded.lastProblem = link_->recordedBefore.lastProblem;
-        if (link_->history)
-            status.recorded.add(link_->history->recorder);
-    }
+    if (link_)
+        status.recorded.add(link_->recorded());
     status.wakeUps = wakeUps_;
     return status;
 }
@@ -165,13 +167,9 @@ void SmppBinding::retire(std::unique_ptr<SmppLink> link, ULONGLONG until) {
         link->history->recorder.finish(until);
     }
     link->session.unbind(until);
+    const DeliveriesRecorded recorded = link->recorded();
     win::ExclusiveHold hold(lock_);
-    retired_.receipts += link->recordedBefore.receipts;
-    retired_.replies += link->recordedBefore.replies;
-    if (!link->recordedBefore.lastProblem.empty())
-        retired_.lastProblem = link->recordedBefore.lastProblem;
-    if (link->history)
-        retired_.add(link->history->recorder);
+    retired_.add(recorded);
 }
 
 // The thread holds its own reference to the library, let go by its last instruction.

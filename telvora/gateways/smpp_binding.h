@@ -37,8 +37,8 @@ struct DeliveriesRecorded {
     size_t replies = 0;
     std::wstring lastProblem; // empty: none
 
-    // Adds what a recorder recorded; its last problem, when it has one, is the newer.
-    void add(const DeliveryRecorder& recorder);
+    // Adds what other recorders recorded; their last problem, when they have one, is the newer.
+    void add(const DeliveriesRecorded& more);
 };
 
 // Where a link records the receipts and replies it gets: one account's history.
@@ -59,6 +59,8 @@ struct SmppLink {
     // recorded for another account or folder (what the old one holds goes back to the gateway,
     // answered ESME_RX_T_APPN).
     DeliveryRecorder& recorderFor(const std::wstring& folder, const std::string& account);
+    // What its recorders recorded, the one it has now last.
+    DeliveriesRecorded recorded() const;
 
     StreamConnection connection;
     TickClock clock;

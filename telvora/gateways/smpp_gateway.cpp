@@ -104,6 +104,18 @@ struct SendEvents {
     }
 };
 
+// A link not taken over bound: its connection (TCP, the proxy's tunnel, TLS) and its bind, by
+// deadline. Empty, or why not.
+std::wstring connectAndBind(SmppLink& link, const StreamAddress& address, const smpp::Login& login,
+                            ULONGLONG deadline) {
+    if (!link.connection.open(address, deadline))
+        return link.connection.problem();
+    if (auto refused = link.session.bind(login, deadline))
+        return win::utf16FromUtf8(*refused);
+    GetLocalTime(&link.boundAt);
+    return {};
+}
+
 // What a send hands to the session: the parts, the window, the text the receipts name.
 struct Sending {
     const std::vector<smpp::Recipient>& recipients;
@@ -118,8 +130,6 @@ std::wstring exchange(SmppLink& link, bool taken, const StreamAddress& address,
                       const smpp::Login& login, const Sending& sending, const HistoryStore& store,
                       const std::string& own, Stages& stages, std::vector<Delivery>& deliveries) {
     const ULONGLONG deadline = stages.workDeadline();
-    if (!taken && !link.connection.open(address, deadline))
-        return link.connection.problem();
     SendProgress progress(stages, partsOf(sending.recipients));
     const TickClock& clock = link.clock;
     smpp::Session& session = link.session;
@@ -147,10 +157,9 @@ std::wstring exchange(SmppLink& link, bool taken, const StreamAddress& address,
     if (taken) {
         progress.connected();
         progress.answered();
-    } else if (auto refused = session.bind(login, deadline)) {
-        return win::utf16FromUtf8(*refused);
-    } else {
-        GetLocalTime(&link.boundAt);
+    } else if (std::wstring failure = connectAndBind(link, address, login, deadline);
+               !failure.empty()) {
+        return failure;
     }
     const auto outcomes = session.submit(sending.recipients, sending.window, deadline);
     recorder.setRunning(sentSoFar(outcomes, sending.text), false, deadline);
@@ -168,8 +177,6 @@ std::wstring listenForPushed(SmppLink& link, bool taken, const StreamAddress& ad
                              const smpp::Login& login, const HistoryStore& store,
                              const std::string& own, Stages& stages) {
     const ULONGLONG deadline = stages.workDeadline();
-    if (!taken && !link.connection.open(address, deadline))
-        return link.connection.problem();
     smpp::Session& session = link.session;
     DeliveryRecorder& recorder = link.recorderFor(store.folder(), own);
     const SendEvents events{session, recorder};
@@ -180,10 +187,9 @@ std::wstring listenForPushed(SmppLink& link, bool taken, const StreamAddress& ad
                            }});
     if (taken) {
         stages.enter(api::Status::LoggingIn);
-    } else if (auto refused = session.bind(login, deadline)) {
-        return win::utf16FromUtf8(*refused);
-    } else {
-        GetLocalTime(&link.boundAt);
+    } else if (std::wstring failure = connectAndBind(link, address, login, deadline);
+               !failure.empty()) {
+        return failure;
     }
     stages.enter(api::Status::Working);
     session.enquireLink(std::min(deadline, GetTickCount64() + pushWaitMs));

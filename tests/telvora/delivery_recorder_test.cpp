@@ -27,13 +27,6 @@ namespace {
 constexpr const char* account = "+40700900001";
 constexpr const char* recipient = "+40700000002";
 
-std::string bytesOf(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 Octets octetsOf(std::string_view text) {
     return Octets(text.begin(), text.end());
 }

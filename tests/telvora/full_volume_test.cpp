@@ -28,13 +28,6 @@ std::filesystem::path smallVolume() {
                                  : std::filesystem::path();
 }
 
-std::string bytesOf(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 class TelvoraFullVolume : public ::testing::Test {
   protected:
     void SetUp() override {

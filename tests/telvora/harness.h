@@ -216,6 +216,14 @@ inline std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+// A file's bytes; empty when it cannot be read.
+inline std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 // A test program beside this one (the client that drives the library from another process).
 inline std::wstring besideMe(const wchar_t* name) {
     wchar_t self[MAX_PATH];

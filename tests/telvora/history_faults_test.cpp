@@ -21,13 +21,6 @@ constexpr const char* own = "+49 170 1234567";
 constexpr const char* account = "+491701234567";
 constexpr const char* destination = "0151 7654321";
 
-std::string bytesOf(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 bool isHistoryLine(const std::string& line) {
     static const std::regex form(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d, (to|from) \+?\d+, .*$)");
     return std::regex_match(line, form);

@@ -24,13 +24,6 @@ constexpr const char* account = "+40700900001";
 const std::string pendingEnd = "  [sending, outcome not recorded yet]";
 const std::string endedEnd = "  [outcome not recorded]";
 
-std::string bytesOf(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // A line after its time ("2024-05-01 12:34:56", 19 characters).
 std::string afterTime(const std::string& line) {
     return line.size() > 19 ? line.substr(19) : "(no time) " + line;
